@@ -1,0 +1,45 @@
+#include "BuildOutlineLines.h"
+
+#include "TStringList.h"
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+bool isBlank(char byte)
+{
+    return byte == ' ' || byte == '\t';
+}
+
+} // namespace
+
+void BuildOutlineLines(TStringList &lines)
+{
+    // One pass from the top: kept lines are swapped down over the blank ones and the blank
+    // ones are cut off at the end, which gives the same list as deleting each blank line
+    // from the bottom up, without moving the tail once per deletion.
+    std::string converted;
+    std::size_t kept = 1;
+    const std::size_t count = lines.Count();
+    for (std::size_t index = 1; index < count; ++index) {
+        const std::string_view line = lines.Strings(index);
+        std::size_t first = 0;
+        std::size_t last = line.size();
+        while (first < last && isBlank(line[first]))
+            ++first;
+        while (last > first && isBlank(line[last - 1]))
+            --last;
+        if (first == last)
+            continue;
+        const std::string_view trimmed = line.substr(first, last - first);
+        const bool section = trimmed.front() == '[' && trimmed.back() == ']';
+        converted.assign(section ? "\t" : "\t\t");
+        converted.append(trimmed);
+        if (kept != index)
+            lines.Exchange(kept, index);
+        lines.Put(kept, converted);
+        ++kept;
+    }
+    lines.Truncate(kept);
+}

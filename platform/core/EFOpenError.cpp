@@ -1,0 +1,26 @@
+#include "EFOpenError.h"
+
+#include "AbsolutePath.h"
+
+#include <cstring>
+
+namespace {
+
+std::string systemText(int errorCode)
+{
+    std::string text = std::strerror(errorCode);
+    while (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        if (last > ' ' && last != '.' && last != 0x7f)
+            break;
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
+EFOpenError EFOpenError::ForPath(const std::string &path, int errorCode)
+{
+    return EFOpenError("Cannot open file \"" + AbsolutePath(path) + "\". " + systemText(errorCode));
+}

@@ -1,0 +1,7 @@
+#include "Exception.h"
+
+#include <utility>
+
+Exception::Exception(std::string message)
+    : message_(std::move(message))
+{ }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "TStringList.h"
+#include "TextBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// The items of an outline control, without any user interface: an ordered tree below an
+// invisible root, built from lines by their leading blanks, with an expanded flag per item
+// and the list of visible rows.
+//
+// Items are numbered in document order (each item before its children), which is also the
+// order in which they are placed, so an item's descendants are exactly the items after it up
+// to End(item). Each item is a fixed-size record pointing into the text of the list it was
+// built from; that text is shared, not copied. Rows are the visible items in document order.
+//
+// Invariant: a collapsed item has no expanded descendant, so expanding an item shows exactly
+// its children, and collapsing it hides exactly the rows after its own up to End(item).
+class OutlineTree
+{
+public:
+    using Item = std::uint32_t;
+    static constexpr Item none = std::numeric_limits<Item>::max();
+    static constexpr std::size_t noRow = std::numeric_limits<std::size_t>::max();
+
+    // Removes all items; never fails.
+    void Clear();
+
+    // Removes all items, then places each line of `lines` in list order: a line with t leading
+    // blanks (spaces and tabs), after a last item at level a (0 when empty), becomes a collapsed
+    // item at level min(t, a) + 1, the new last child of the last item's ancestor at level
+    // min(t, a), with the blanks cut off its text. A line with t > a + 1 raises EOutlineError
+    // "File load error"; the items placed before it stay and the rest are not added. Keeps a
+    // share of the list's text buffer, not a reference to the list.
+    void Assign(const TStringList &lines);
+
+    std::size_t ItemCount() const { return items_.size(); }
+    // 1 for a top item, the parent's level plus 1 otherwise.
+    unsigned Level(Item item) const { return items_[item].level & levelMask; }
+    std::string_view Text(Item item) const;
+    // The parent item, or `none` for a top item.
+    Item Parent(Item item) const { return items_[item].parent; }
+    // One past the last descendant of `item`.
+    Item End(Item item) const { return items_[item].end; }
+    bool HasChildren(Item item) const { return items_[item].end > item + 1; }
+    // The first child, or `none`.
+    Item FirstChild(Item item) const { return HasChildren(item) ? item + 1 : none; }
+    // The next item with the same parent, or `none`.
+    Item NextSibling(Item item) const;
+    bool Expanded(Item item) const { return items_[item].level & expandedFlag; }
+
+    // Expands `item`, showing its children collapsed; an invisible item's ancestors are
+    // expanded first. Does nothing to an item without children or already expanded.
+    void Expand(Item item);
+    // Collapses `item` and all its descendants. Does nothing to a collapsed item.
+    void Collapse(Item item);
+    // Expands `item` and every descendant that has children.
+    void ExpandAll(Item item);
+
+    std::size_t RowCount() const { return rows_.size(); }
+    Item ItemAtRow(std::size_t row) const { return rows_[row]; }
+    // The row showing `item`, or `noRow` when it is hidden; logarithmic in the row count.
+    std::size_t RowOf(Item item) const;
+
+private:
+    static constexpr std::uint32_t expandedFlag = 0x80000000u;
+    static constexpr std::uint32_t levelMask = 0x7fffffffu;
+
+    struct Record
+    {
+        std::uint64_t offset;
+        std::uint32_t length;
+        Item parent;
+        Item end;
+        std::uint32_t level; // with expandedFlag
+    };
+
+    void setExpanded(Item item, bool expanded);
+    void showTopItems();
+
+    std::shared_ptr<const TextBuffer> text_;
+    std::vector<Record> items_;
+    std::vector<Item> rows_;
+};

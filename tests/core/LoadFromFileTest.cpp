@@ -1,0 +1,224 @@
+#include "EFOpenError.h"
+#include "TStringList.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+// The failure message of loading `path`, or "" when it loads.
+std::string loadFailure(const std::string &path)
+{
+    TStringList list;
+    try {
+        list.LoadFromFile(path);
+    } catch (const EFOpenError &failure) {
+        EXPECT_STREQ(failure.ClassName(), "EFOpenError");
+        return failure.Message();
+    }
+    return "";
+}
+
+// Runs `body` in a child process and returns what it wrote to its end of a pipe.
+std::string inChild(const std::function<std::string()> &body)
+{
+    int pipeEnds[2];
+    EXPECT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const std::string result = body();
+        (void)!write(pipeEnds[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string result;
+    char chunk[512];
+    for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        result.append(chunk, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return result;
+}
+
+std::string expected(const std::string &path, const char *systemText)
+{
+    return "Cannot open file \"" + path + "\". " + systemText;
+}
+
+TEST(LoadFromFile, SplitsTheFileLikeItsText)
+{
+    TestDirectory dir;
+    const std::string bytes = "; top\r\n[one]\rkey=1\n\n  x = y \t\r\n[two]\0ignored\n"s;
+    TStringList fromFile;
+    fromFile.LoadFromFile(dir.Write("mixed.ini", bytes));
+    TStringList fromText;
+    fromText.SetText(bytes);
+    ASSERT_EQ(fromFile.Count(), 6u);
+    for (std::size_t i = 0; i < fromFile.Count(); ++i)
+        EXPECT_EQ(fromFile.Strings(i), fromText.Strings(i));
+    EXPECT_EQ(fromFile.Strings(4), "  x = y \t");
+    EXPECT_EQ(fromFile.Strings(5), "[two]");
+}
+
+TEST(LoadFromFile, EmptyFileGivesEmptyList)
+{
+    TestDirectory dir;
+    TStringList list;
+    list.SetText("left over\n");
+    list.LoadFromFile(dir.Write("empty.ini", ""));
+    EXPECT_EQ(list.Count(), 0u);
+}
+
+TEST(LoadFromFile, ReadsLongLinesAndManyLinesWhole)
+{
+    TestDirectory dir;
+    std::string bytes(3'000'000, 'k');
+    bytes += "\n";
+    for (int i = 0; i < 70'000; ++i)
+        bytes += "key" + std::to_string(i) + "=v\r\n";
+    TStringList list;
+    list.LoadFromFile(dir.Write("big.ini", bytes));
+    ASSERT_EQ(list.Count(), 70'001u);
+    EXPECT_EQ(list.Strings(0).size(), 3'000'000u);
+    EXPECT_EQ(list.Strings(70'000), "key69999=v");
+}
+
+TEST(LoadFromFile, ReportsEachFailureWithTheSystemText)
+{
+    TestDirectory dir;
+    const std::string &d = dir.Path();
+    ASSERT_EQ(mkdir((d + "/folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0644), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = d + "/socket";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(symlink((d + "/nowhere").c_str(), (d + "/dangling").c_str()), 0);
+
+    struct Case
+    {
+        std::string path;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        { d + "/missing.ini", expected(d + "/missing.ini", "No such file or directory") },
+        { d + "/no/such/folder/a.ini",
+            expected(d + "/no/such/folder/a.ini", "No such file or directory") },
+        { d + "/folder", expected(d + "/folder", "Is a directory") },
+        { d + "/fifo", expected(d + "/fifo", "Operation not supported") },
+        { socketPath, expected(socketPath, "No such device or address") },
+        { "/dev/null", expected("/dev/null", "Operation not supported") },
+        { d + "/dangling", expected(d + "/dangling", "No such file or directory") },
+        { d + "/folder/../missing.ini", expected(d + "/missing.ini", "No such file or directory") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(loadFailure(c.path), c.message);
+    }
+    close(sock);
+}
+
+TEST(LoadFromFile, MakesARelativePathAbsolute)
+{
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    EXPECT_EQ(loadFailure("no-such-file-here.ini"),
+        expected(std::string(cwd) + "/no-such-file-here.ini", "No such file or directory"));
+}
+
+TEST(LoadFromFile, RefusesAFileWithoutReadPermission)
+{
+    TestDirectory dir;
+    const std::string path = dir.Write("secret.ini", "[a]\n");
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    // Root reads anything, so the load runs as an unprivileged user in a child.
+    const std::string message = inChild([&] {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return std::string("could not drop root");
+        return loadFailure(path);
+    });
+    EXPECT_EQ(message, expected(path, "Permission denied"));
+}
+
+TEST(LoadFromFile, RefusesAFileHeldOpenForWriting)
+{
+    TestDirectory dir;
+    const std::string path = dir.Write("busy.ini", "[a]\n");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+        char byte = fd >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(release[0], &byte, 1);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+
+    EXPECT_EQ(loadFailure(path), expected(path, "Resource temporarily unavailable"));
+
+    (void)!write(release[1], "x", 1);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    for (int fd : { ready[0], ready[1], release[0], release[1] })
+        close(fd);
+    EXPECT_EQ(loadFailure(path), ""); // loads once the writer is gone
+}
+
+TEST(LoadFromFile, LoadsAFileThatOthersReadMeanwhile)
+{
+    TestDirectory dir;
+    const std::string path = dir.Write("shared.ini", "[a]\nk=v\n");
+    const int reader = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    TStringList list;
+    list.LoadFromFile(path);
+    EXPECT_EQ(list.Count(), 2u);
+    close(reader);
+}
+
+TEST(LoadFromFile, WriterWaitsForTheLoadAndTheProcessSurvivesTheLeaseBreak)
+{
+    // While the viewer holds its lease a writer's open is delayed, and the kernel signals the
+    // viewer with SIGIO; the signal must not end the process.
+    TestDirectory dir;
+    const std::string path = dir.Write("watched.ini", std::string(1 << 20, 'a'));
+    const std::string result = inChild([&] {
+        for (int i = 0; i < 20; ++i) {
+            TStringList list;
+            list.LoadFromFile(path);
+        }
+        raise(SIGIO); // as if a lease break arrived after the load
+        return std::string("alive");
+    });
+    EXPECT_EQ(result, "alive");
+}
+
+} // namespace

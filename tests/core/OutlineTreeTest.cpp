@@ -1,0 +1,222 @@
+#include "OutlineTree.h"
+#include "EOutlineError.h"
+#include "TStringList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TStringList listOf(const Strings &lines)
+{
+    TStringList list;
+    for (const std::string &line : lines)
+        list.Add(line);
+    return list;
+}
+
+// Every item in document order as "level:text".
+Strings itemsOf(const OutlineTree &tree)
+{
+    Strings items;
+    for (OutlineTree::Item i = 0; i < tree.ItemCount(); ++i)
+        items.push_back(std::to_string(tree.Level(i)) + ":" + std::string(tree.Text(i)));
+    return items;
+}
+
+// The visible rows' texts, with "+" for a collapsed and "-" for an expanded item with children.
+Strings rowsOf(const OutlineTree &tree)
+{
+    Strings rows;
+    for (std::size_t r = 0; r < tree.RowCount(); ++r) {
+        const auto item = tree.ItemAtRow(r);
+        const char *mark = !tree.HasChildren(item) ? "" : tree.Expanded(item) ? "-" : "+";
+        rows.push_back(mark + std::string(tree.Text(item)));
+    }
+    return rows;
+}
+
+OutlineTree treeOf(const Strings &lines)
+{
+    OutlineTree tree;
+    tree.Assign(listOf(lines));
+    return tree;
+}
+
+TEST(OutlineTree, PlacesLinesByTheirLeadingBlanks)
+{
+    struct Case
+    {
+        const char *name;
+        Strings lines;
+        Strings items;
+    };
+    const Case cases[] = {
+        { "empty list", {}, {} },
+        { "outline lines", { "f.ini", "\t[a]", "\t\tk=1", "\t\tk=2", "\t[b]", "\t\tx" },
+            { "1:f.ini", "2:[a]", "3:k=1", "3:k=2", "2:[b]", "3:x" } },
+        { "lines before the first section form their own subtree",
+            { "f.ini", "\t\t;c1", "\t\t;c2", "\t\t;c3", "\t[a]", "\t\tk" },
+            { "1:f.ini", "2:;c1", "3:;c2", "3:;c3", "2:[a]", "3:k" } },
+        { "one leading blank on the first line is dropped", { " f.ini", "\tx" },
+            { "1:f.ini", "2:x" } },
+        { "spaces and tabs count alike", { "f", " \tx", "\t y" }, { "1:f", "2:x", "3:y" } },
+        { "blanks inside and at the end stay", { "f", "\ta  b \t" }, { "1:f", "2:a  b \t" } },
+        { "a line of blanks is an item with empty text", { "f", "\t\t", "\tz" },
+            { "1:f", "2:", "2:z" } },
+        { "fewer blanks climb up", { "a", " b", "  c", "   d", " e", "f" },
+            { "1:a", "2:b", "3:c", "4:d", "2:e", "1:f" } },
+        { "several top items", { "a", "b", " c" }, { "1:a", "1:b", "2:c" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OutlineTree tree = treeOf(c.lines);
+        EXPECT_EQ(itemsOf(tree), c.items);
+    }
+}
+
+TEST(OutlineTree, KnowsParentsChildrenAndSiblings)
+{
+    const OutlineTree tree = treeOf({ "f", "\t[a]", "\t\tk1", "\t\tk2", "\t[b]", "g" });
+    EXPECT_EQ(tree.Parent(0), OutlineTree::none);
+    EXPECT_EQ(tree.Parent(2), 1u);
+    EXPECT_EQ(tree.Parent(4), 0u);
+    EXPECT_EQ(tree.FirstChild(0), 1u);
+    EXPECT_EQ(tree.FirstChild(2), OutlineTree::none);
+    EXPECT_EQ(tree.NextSibling(1), 4u);
+    EXPECT_EQ(tree.NextSibling(2), 3u);
+    EXPECT_EQ(tree.NextSibling(3), OutlineTree::none);
+    EXPECT_EQ(tree.NextSibling(4), OutlineTree::none);
+    EXPECT_EQ(tree.NextSibling(0), 5u);
+    EXPECT_EQ(tree.End(0), 5u);
+    EXPECT_FALSE(tree.HasChildren(4));
+}
+
+TEST(OutlineTree, RejectsALineTooDeepAndKeepsWhatCameBefore)
+{
+    struct Case
+    {
+        const char *name;
+        Strings lines;
+        Strings items;
+        Strings rows;
+    };
+    const Case cases[] = {
+        { "two leading blanks on the first line", { "  f.ini", "\tx" }, {}, {} },
+        { "two blanks more than the last level", { "f", "\tx", "\t\t\t\ty", "\tz" },
+            { "1:f", "2:x" }, { "+f" } },
+        { "a tab and two spaces after a top item", { "a", "b", "\t  c", " d" }, { "1:a", "1:b" },
+            { "a", "b" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OutlineTree tree;
+        try {
+            tree.Assign(listOf(c.lines));
+            ADD_FAILURE() << "no failure";
+        } catch (const EOutlineError &failure) {
+            EXPECT_EQ(failure.Message(), "File load error");
+        }
+        EXPECT_EQ(itemsOf(tree), c.items);
+        EXPECT_EQ(rowsOf(tree), c.rows);
+    }
+}
+
+TEST(OutlineTree, ExpandsAndCollapsesItsRows)
+{
+    OutlineTree tree = treeOf({ "f", "\t\t;c", "\t\t;d", "\t[a]", "\t\tk1", "\t\tk2", "\t[b]" });
+    EXPECT_EQ(rowsOf(tree), (Strings { "+f" })); // all items start collapsed
+
+    tree.Expand(0);
+    EXPECT_EQ(rowsOf(tree), (Strings { "-f", "+;c", "+[a]", "[b]" }));
+    tree.Expand(3);
+    EXPECT_EQ(rowsOf(tree), (Strings { "-f", "+;c", "-[a]", "k1", "k2", "[b]" }));
+    EXPECT_EQ(tree.RowOf(5), 4u);
+    EXPECT_EQ(tree.RowOf(2), OutlineTree::noRow);
+
+    tree.Expand(3); // already expanded
+    tree.Expand(4); // no children
+    EXPECT_EQ(rowsOf(tree), (Strings { "-f", "+;c", "-[a]", "k1", "k2", "[b]" }));
+
+    // Collapsing collapses every descendant; expanding again shows children collapsed.
+    tree.Collapse(0);
+    EXPECT_EQ(rowsOf(tree), (Strings { "+f" }));
+    EXPECT_FALSE(tree.Expanded(3));
+    tree.Expand(0);
+    EXPECT_EQ(rowsOf(tree), (Strings { "-f", "+;c", "+[a]", "[b]" }));
+    tree.Collapse(6); // collapsed already
+    EXPECT_EQ(rowsOf(tree), (Strings { "-f", "+;c", "+[a]", "[b]" }));
+}
+
+TEST(OutlineTree, ExpandsAllDescendants)
+{
+    OutlineTree tree = treeOf({ "f", "\t\t;c", "\t\t;d", "\t[a]", "\t\tk1", "\t[b]", "g", " h" });
+    tree.Expand(0);
+    tree.Expand(3);
+    tree.ExpandAll(0);
+    EXPECT_EQ(rowsOf(tree), (Strings { "-f", "-;c", ";d", "-[a]", "k1", "[b]", "+g" }));
+    tree.Collapse(1);
+    EXPECT_EQ(rowsOf(tree), (Strings { "-f", "+;c", "-[a]", "k1", "[b]", "+g" }));
+    tree.ExpandAll(5); // no children: nothing happens
+    tree.ExpandAll(6);
+    EXPECT_EQ(rowsOf(tree), (Strings { "-f", "+;c", "-[a]", "k1", "[b]", "-g", "h" }));
+}
+
+TEST(OutlineTree, ExpandingAHiddenItemOpensItsAncestors)
+{
+    OutlineTree tree = treeOf({ "a", " b", "  c", "   d" });
+    tree.Expand(2);
+    EXPECT_EQ(rowsOf(tree), (Strings { "-a", "-b", "-c", "d" }));
+}
+
+TEST(OutlineTree, ClearsAndReassignsFromScratch)
+{
+    OutlineTree tree = treeOf({ "f", "\tx", "\t\ty" });
+    tree.ExpandAll(0);
+    tree.Assign(listOf({ "g", "\tz" }));
+    EXPECT_EQ(itemsOf(tree), (Strings { "1:g", "2:z" }));
+    EXPECT_EQ(rowsOf(tree), (Strings { "+g" }));
+    tree.Clear();
+    EXPECT_EQ(tree.ItemCount(), 0u);
+    EXPECT_EQ(tree.RowCount(), 0u);
+}
+
+TEST(OutlineTree, KeepsItsTextWhenTheListChangesOrGoes)
+{
+    OutlineTree tree;
+    {
+        TStringList list;
+        list.SetText("f\n\tx\n");
+        tree.Assign(list);
+        list.Put(1, "\tchanged");
+        list.Clear();
+    }
+    EXPECT_EQ(itemsOf(tree), (Strings { "1:f", "2:x" }));
+}
+
+TEST(OutlineTree, HandlesAMillionItems)
+{
+    TStringList list;
+    list.Add("big.ini");
+    for (int s = 0; s < 50'000; ++s) {
+        list.Add("\t[s]");
+        for (int k = 0; k < 19; ++k)
+            list.Add("\t\tk=v");
+    }
+    OutlineTree tree;
+    tree.Assign(list);
+    ASSERT_EQ(tree.ItemCount(), 1'000'001u);
+    tree.ExpandAll(0);
+    EXPECT_EQ(tree.RowCount(), 1'000'001u);
+    EXPECT_EQ(tree.RowOf(999'999), 999'999u);
+    tree.Collapse(1);
+    EXPECT_EQ(tree.RowCount(), 1'000'001u - 19);
+    tree.Collapse(0);
+    EXPECT_EQ(tree.RowCount(), 1u);
+}
+
+} // namespace
