@@ -1,0 +1,219 @@
+// core_bench [benchmark flags] FILE...
+// Times the viewer's text path on each FILE (or on the colon-separated list in
+// INIVIEW_BENCH_FILES): loading, converting, placing into the outline tree, expanding it all
+// and destroying it, and `wc -l` on the same file in the same run as the yardstick.
+//
+// Every benchmark times itself (manual time, wall clock) so that setting up and tearing down
+// what it measures stays out of the figure.
+
+#include "BuildOutlineLines.h"
+#include "ExtractFileName.h"
+#include "OutlineTree.h"
+#include "TStringList.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The command's steps up to and including the assignment; the list is released on return,
+// as the command releases it, and the tree keeps its share of the text.
+void loadConvertPlace(const std::string &path, OutlineTree &tree)
+{
+    TStringList lines;
+    lines.LoadFromFile(path);
+    lines.Insert(0, ExtractFileName(path));
+    BuildOutlineLines(lines);
+    tree.Assign(lines);
+}
+
+void finish(benchmark::State &state, const std::string &path)
+{
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+void benchLoad(benchmark::State &state, const std::string &path)
+{
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto lines = std::make_unique<TStringList>();
+        lines->LoadFromFile(path);
+        state.SetIterationTime(secondsSince(start));
+        count = lines->Count();
+    }
+    state.counters["lines"] = static_cast<double>(count);
+    finish(state, path);
+}
+
+void benchLoadConvert(benchmark::State &state, const std::string &path)
+{
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto lines = std::make_unique<TStringList>();
+        lines->LoadFromFile(path);
+        lines->Insert(0, ExtractFileName(path));
+        BuildOutlineLines(*lines);
+        state.SetIterationTime(secondsSince(start));
+        count = lines->Count();
+    }
+    state.counters["lines"] = static_cast<double>(count);
+    finish(state, path);
+}
+
+void benchLoadConvertPlace(benchmark::State &state, const std::string &path)
+{
+    std::size_t count = 0;
+    for (auto _ : state) {
+        auto tree = std::make_unique<OutlineTree>();
+        const auto start = Clock::now();
+        loadConvertPlace(path, *tree);
+        state.SetIterationTime(secondsSince(start));
+        count = tree->ItemCount();
+    }
+    state.counters["items"] = static_cast<double>(count);
+    finish(state, path);
+}
+
+void benchExpandAll(benchmark::State &state, const std::string &path)
+{
+    // Placing again from a kept list gives a freshly collapsed tree with no spare row capacity,
+    // as after a real assignment.
+    TStringList lines;
+    lines.LoadFromFile(path);
+    lines.Insert(0, ExtractFileName(path));
+    BuildOutlineLines(lines);
+    OutlineTree tree;
+    for (auto _ : state) {
+        tree.Assign(lines);
+        const auto start = Clock::now();
+        tree.ExpandAll(0);
+        state.SetIterationTime(secondsSince(start));
+    }
+    state.counters["rows"] = static_cast<double>(tree.RowCount());
+    finish(state, path);
+}
+
+void benchDestroy(benchmark::State &state, const std::string &path)
+{
+    for (auto _ : state) {
+        auto tree = std::make_unique<OutlineTree>();
+        loadConvertPlace(path, *tree);
+        tree->ExpandAll(0);
+        const auto start = Clock::now();
+        tree.reset(); // the last share of the text goes with it
+        state.SetIterationTime(secondsSince(start));
+    }
+    finish(state, path);
+}
+
+void benchWcLines(benchmark::State &state, const std::string &path)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string wc = "wc", flag = "-l", file = path;
+    char *argv[] = { wc.data(), flag.data(), file.data(), nullptr };
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        pid_t child = 0;
+        if (posix_spawnp(&child, "wc", &actions, nullptr, argv, environ) != 0)
+            throw std::runtime_error("cannot start wc");
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("wc failed");
+        state.SetIterationTime(secondsSince(start));
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    finish(state, path);
+}
+
+double minimum(const std::vector<double> &values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+double maximum(const std::vector<double> &values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+void add(const std::string &name, void (*bench)(benchmark::State &, const std::string &),
+    const std::string &path, std::int64_t iterations)
+{
+    auto *registered = benchmark::RegisterBenchmark(name.c_str(), bench, path)
+                           ->UseManualTime()
+                           ->Unit(benchmark::kMillisecond)
+                           ->ComputeStatistics("min", minimum)
+                           ->ComputeStatistics("max", maximum);
+    if (iterations > 0)
+        registered->Iterations(iterations);
+}
+
+void registerFile(const std::string &path)
+{
+    const std::string file = std::filesystem::path(path).filename().string();
+    // Destroying needs a whole build per iteration: a fixed count keeps the setup bounded.
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    const std::int64_t destroyRuns = std::clamp<std::int64_t>(300'000'000 / (size + 1), 3, 200);
+    add("WcLines/" + file, benchWcLines, path, 0);
+    add("Load/" + file, benchLoad, path, 0);
+    add("LoadConvert/" + file, benchLoadConvert, path, 0);
+    add("LoadConvertPlace/" + file, benchLoadConvertPlace, path, 0);
+    add("ExpandAll/" + file, benchExpandAll, path, 0);
+    add("Destroy/" + file, benchDestroy, path, destroyRuns);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::vector<std::string> paths(argv + 1, argv + argc);
+    if (paths.empty()) {
+        if (const char *list = std::getenv("INIVIEW_BENCH_FILES")) {
+            std::string rest = list;
+            for (std::size_t colon; (colon = rest.find(':')) != std::string::npos;) {
+                paths.push_back(rest.substr(0, colon));
+                rest.erase(0, colon + 1);
+            }
+            paths.push_back(rest);
+        }
+    }
+    std::erase(paths, std::string());
+    if (paths.empty()) {
+        std::fputs(
+            "usage: core_bench [benchmark flags] FILE... (or INIVIEW_BENCH_FILES=A:B)\n", stderr);
+        return 2;
+    }
+    for (const auto &path : paths)
+        registerFile(path);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
