@@ -1,0 +1,102 @@
+// Splitting a text into lines: SetText and LoadFromFile against a plain reference.
+#include "Check.h"
+
+#include "TStringList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+// The text cut at its first NUL, every CR LF and lone CR turned into LF, one final break
+// dropped. Joined with LF, the lines must give back exactly this.
+std::string ReferenceJoined(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    std::string joined;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            joined += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            joined += text[i];
+        }
+    }
+    if (!joined.empty() && joined.back() == '\n')
+        joined.pop_back();
+    return joined;
+}
+
+std::size_t ReferenceCount(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    if (text.empty())
+        return 0;
+    std::size_t count = 1;
+    for (char byte : ReferenceJoined(text))
+        count += byte == '\n';
+    return count;
+}
+
+// A scratch file of this process in $TMPDIR, removed after each use: libFuzzer ends the
+// process without running exit handlers.
+const std::string &ScratchPath()
+{
+    static const std::string path = [] {
+        const char *dir = std::getenv("TMPDIR");
+        return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_split." + std::to_string(getpid());
+    }();
+    return path;
+}
+
+void CheckLines(const TStringList &lines, std::string_view text)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < lines.Count(); ++i) {
+        const std::string_view line = lines.Strings(i);
+        Require(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos,
+            "no line holds CR, LF or NUL");
+        const TStringList::Span span = lines.SpanOf(i);
+        Require(
+            span.length == line.size() && lines.SharedText()->Data() + span.offset == line.data(),
+            "SpanOf points at the bytes of Strings");
+        if (i > 0)
+            joined += '\n';
+        joined += line;
+    }
+    Require(lines.Count() == ReferenceCount(text), "the line count is right");
+    Require(joined == ReferenceJoined(text), "the lines joined with LF match the reference");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+
+    TStringList lines;
+    lines.Add("left over from before");
+    lines.SetText(text);
+    CheckLines(lines, text);
+
+    // A file load splits exactly as SetText does.
+    if (std::FILE *file = std::fopen(ScratchPath().c_str(), "wb")) {
+        const bool written = std::fwrite(data, 1, size, file) == size;
+        Require(std::fclose(file) == 0 && written, "the scratch file can be written");
+    } else {
+        Require(false, "the scratch file can be opened");
+    }
+    TStringList loaded;
+    loaded.LoadFromFile(ScratchPath());
+    std::remove(ScratchPath().c_str());
+    Require(loaded.Count() == lines.Count(), "LoadFromFile gives as many lines as SetText");
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+        Require(loaded.Strings(i) == lines.Strings(i), "LoadFromFile gives the lines of SetText");
+    return 0;
+}
