@@ -19,6 +19,10 @@ public:
 
     const char *what() const noexcept override { return message_.c_str(); }
 
+    // The code that raised the failure: the return address of its construction.
+    const void *Origin() const { return origin_; }
+
 private:
     std::string message_;
+    const void *origin_;
 };

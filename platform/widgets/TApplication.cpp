@@ -1,0 +1,246 @@
+#include "TApplication.h"
+
+#include "DisplayText.h"
+#include "EOutOfMemory.h"
+#include "Exception.h"
+#include "ExtractFileName.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
+#include <QWidget>
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <exception>
+#include <new>
+#include <unistd.h>
+
+// The Qt application object, with every event's handling guarded.
+class TApplication::Core : public QApplication
+{
+public:
+    Core(int &argc, char **argv, TApplication &owner)
+        : QApplication(argc, argv)
+        , owner_(owner)
+    { }
+
+    TApplication &Owner() const { return owner_; }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            TApplication::HandleException();
+        }
+        return true;
+    }
+
+private:
+    TApplication &owner_;
+};
+
+namespace {
+
+// Where no desktop can be reached, Qt ends the process from a fatal message with status 134;
+// start-up failures end with status 1 and the start-up failure text instead.
+void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    const std::string text = TApplication::StartupFailureText(Exception(message.toStdString()));
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+    _exit(1);
+}
+
+QString executablePath()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? QString::fromLocal8Bit(path, length) : QString();
+}
+
+void showMessage(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+{
+    const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
+    core_ = std::make_unique<Core>(argc, argv, *this);
+    qInstallMessageHandler(previous);
+
+    title_ = TitleFromPath(executablePath());
+    QCoreApplication::setApplicationName(title_);
+    QGuiApplication::setDesktopFileName(QStringLiteral("iniview"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    auto *translator = new QTranslator(core_.get());
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
+TApplication::~TApplication()
+{
+    forms_.clear(); // the forms with their controls first, then the application object
+    core_.reset();
+}
+
+void TApplication::adopt(std::unique_ptr<TForm> form)
+{
+    TForm &adopted = *form;
+    forms_.push_back(std::move(form));
+    if (!mainForm_) {
+        mainForm_ = &adopted;
+        QObject::connect(&adopted, &TForm::Closed, core_.get(), [this] { Terminate(); });
+    }
+}
+
+void TApplication::created(TForm &form)
+{
+    Guard([&form] { form.DoCreate(); });
+    if (&form == mainForm_)
+        form.winId(); // the native window exists from now on, still hidden
+}
+
+void TApplication::Run()
+{
+    if (mainForm_) {
+        mainForm_->setWindowState(ShowStateFor(0));
+        mainForm_->show();
+    }
+    QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    QMetaObject::invokeMethod(core_.get(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TApplication::ShowException(const Exception &failure)
+{
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    showMessage(title_, DisplayText(DisplayMessage(failure.Message())));
+}
+
+void TApplication::HandleException()
+{
+    auto *core = dynamic_cast<Core *>(QCoreApplication::instance());
+    try {
+        throw;
+    } catch (const Exception &failure) {
+        if (core)
+            core->Owner().ShowException(failure);
+    } catch (const std::bad_alloc &) {
+        if (core)
+            core->Owner().ShowException(EOutOfMemory());
+    } catch (const std::exception &failure) {
+        if (core)
+            core->Owner().ShowException(Exception(failure.what()));
+    } catch (...) {
+        if (core)
+            core->Owner().ShowException(Exception("Unknown failure"));
+    }
+}
+
+void TApplication::Guard(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+QString TApplication::TitleFromPath(const QString &executablePath)
+{
+#ifdef _WIN32
+    QString name = executablePath.mid(executablePath.lastIndexOf(u'\\') + 1);
+#else
+    QString name = executablePath.mid(executablePath.lastIndexOf(u'/') + 1);
+#endif
+    const qsizetype stop = name.indexOf(u'.');
+    if (stop >= 0)
+        name.truncate(stop);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+std::string TApplication::DisplayMessage(const std::string &message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
+}
+
+Qt::WindowStates TApplication::ShowStateFor(int showRequest)
+{
+    switch (showRequest) {
+    case 3:
+        return Qt::WindowMaximized;
+    case 7:
+        return Qt::WindowMinimized;
+    default:
+        return Qt::WindowNoState;
+    }
+}
+
+std::string TApplication::StartupFailureText(const Exception &failure)
+{
+    // The failing code is where the failure was raised; its module and offset come from the
+    // dynamic loader.
+    const void *origin = failure.Origin();
+    Dl_info module {};
+    std::string moduleName = "iniview";
+    std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(origin);
+    if (origin && dladdr(origin, &module) && module.dli_fname) {
+        moduleName = std::string(ExtractFileName(module.dli_fname));
+        offset -= reinterpret_cast<std::uintptr_t>(module.dli_fbase);
+    }
+    char address[32];
+    std::snprintf(address, sizeof address, "%08llX", static_cast<unsigned long long>(offset));
+    const std::string &message = failure.Message();
+    const bool stop = message.empty() || message.back() == '.';
+    return "Exception " + std::string(failure.ClassName()) + " in module " + moduleName + " at "
+        + address + ".\r\n" + message + (stop ? "" : ".") + "\r\n";
+}
+
+int TApplication::Execute(int &argc, char **argv, const std::function<void(TApplication &)> &entry)
+{
+    std::unique_ptr<TApplication> application;
+    std::string failureText;
+    try {
+        try {
+            application = std::make_unique<TApplication>(argc, argv);
+            entry(*application);
+            application.reset();
+            return 0;
+        } catch (const std::bad_alloc &) {
+            throw EOutOfMemory();
+        } catch (const Exception &) {
+            throw;
+        } catch (const std::exception &failure) {
+            throw Exception(failure.what());
+        }
+    } catch (const Exception &failure) {
+        failureText = StartupFailureText(failure);
+    }
+    std::fwrite(failureText.data(), 1, failureText.size(), stderr);
+    if (application)
+        showMessage(QStringLiteral("Application Error"), DisplayText(failureText));
+    return 1;
+}

@@ -1,0 +1,95 @@
+#include "TLabel.h"
+
+#include "ControlFont.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic;
+
+// What the label shows, for screen readers: single "&" removed, "&&" as "&".
+QString shownText(const QString &caption)
+{
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        else if (caption[i] == u'&')
+            continue;
+        shown += caption[i];
+    }
+    return shown;
+}
+
+} // namespace
+
+TLabel::TLabel(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TLabel::SetCaption(const QString &caption)
+{
+    caption_ = caption;
+    setAccessibleName(shownText(caption));
+    adjust();
+    update();
+}
+
+void TLabel::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    adjust();
+}
+
+void TLabel::SetFontName(const QString &name)
+{
+    fontName_ = name;
+    applyFont();
+}
+
+void TLabel::SetFontHeight(int pixels)
+{
+    fontHeight_ = pixels;
+    applyFont();
+}
+
+void TLabel::SetFontBold(bool bold)
+{
+    fontBold_ = bold;
+    applyFont();
+}
+
+void TLabel::applyFont()
+{
+    setFont(ControlFont(fontName_, fontHeight_, fontBold_));
+}
+
+QSize TLabel::sizeHint() const
+{
+    return fontMetrics().size(textFlags, caption_);
+}
+
+void TLabel::adjust()
+{
+    if (autoSize_)
+        resize(sizeHint());
+}
+
+void TLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        adjust();
+    QWidget::changeEvent(event);
+}
+
+void TLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect(), textFlags, caption_);
+}

@@ -1,0 +1,34 @@
+#include "TForm1.h"
+
+#include "BuildOutlineLines.h"
+#include "ExtractFileName.h"
+#include "TLabel.h"
+#include "TOpenDialog.h"
+#include "TOutline.h"
+#include "TStringList.h"
+
+#include <QFile>
+
+#include <memory>
+
+TForm1 *Form1 = nullptr;
+
+void TForm1::FormCreate(QObject *)
+{
+    Outline1->SetOutlineStyle(TOutline::osPlusMinusText);
+}
+
+void TForm1::Button1Click(QObject *)
+{
+    if (OpenDialog1->Execute()) {
+        Outline1->Clear();
+        // Released on every path out of this block, failures included.
+        const auto list = std::make_unique<TStringList>();
+        const std::string path = QFile::encodeName(OpenDialog1->FileName()).toStdString();
+        list->LoadFromFile(path);
+        list->Insert(0, ExtractFileName(path));
+        BuildOutlineLines(*list);
+        Outline1->SetLines(*list);
+    }
+    Label1->SetCaption(OpenDialog1->FileName());
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "TButton.h"
+#include "TForm.h"
+#include "TLabel.h"
+#include "TOpenDialog.h"
+#include "TOutline.h"
+
+// The viewer's main window. Its controls and settings come from its stored description
+// (TForm1.ui); each component below is bound to the control of the same name.
+class TForm1 : public TForm
+{
+    Q_OBJECT
+    Q_PROPERTY(TOutline *Outline1 MEMBER Outline1)
+    Q_PROPERTY(TButton *Button1 MEMBER Button1)
+    Q_PROPERTY(TOpenDialog *OpenDialog1 MEMBER OpenDialog1)
+    Q_PROPERTY(TLabel *Label1 MEMBER Label1)
+
+public:
+    TOutline *Outline1 = nullptr;
+    TButton *Button1 = nullptr;
+    TOpenDialog *OpenDialog1 = nullptr;
+    TLabel *Label1 = nullptr;
+
+public slots:
+    // The choose-file command: asks for a file, shows it as an outline under its name and its
+    // full path in Label1. Failures leave it as exceptions for the exception display.
+    void Button1Click(QObject *Sender);
+    // Sets Outline1's style to plus and minus signs with text.
+    void FormCreate(QObject *Sender);
+};
+
+// The main window, once created.
+extern TForm1 *Form1;
