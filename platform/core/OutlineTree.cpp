@@ -99,6 +99,12 @@ std::size_t OutlineTree::RowOf(Item item) const
                                                   : noRow;
 }
 
+std::size_t OutlineTree::FirstRowFrom(Item item) const
+{
+    return static_cast<std::size_t>(
+        std::lower_bound(rows_.begin(), rows_.end(), item) - rows_.begin());
+}
+
 void OutlineTree::Expand(Item item)
 {
     if (Expanded(item) || !HasChildren(item))

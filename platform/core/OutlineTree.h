@@ -66,6 +66,10 @@ public:
     Item ItemAtRow(std::size_t row) const { return rows_[row]; }
     // The row showing `item`, or `noRow` when it is hidden; logarithmic in the row count.
     std::size_t RowOf(Item item) const;
+    // The first row showing `item` or an item after it, RowCount() when there is none; so the
+    // visible descendants of a visible `item` are the rows after its own up to
+    // FirstRowFrom(End(item)). Logarithmic in the row count.
+    std::size_t FirstRowFrom(Item item) const;
 
 private:
     static constexpr std::uint32_t expandedFlag = 0x80000000u;

@@ -152,6 +152,18 @@ TEST(OutlineTree, ExpandsAndCollapsesItsRows)
     EXPECT_EQ(rowsOf(tree), (Strings { "-f", "+;c", "+[a]", "[b]" }));
 }
 
+TEST(OutlineTree, FindsTheFirstRowFromAnItem)
+{
+    OutlineTree tree = treeOf({ "f", "\t[a]", "\t\tk1", "\t\tk2", "\t[b]", "g" });
+    tree.Expand(0);
+    // Rows: f [a] [b] g, i.e. items 0 1 4 5.
+    EXPECT_EQ(tree.FirstRowFrom(0), 0u);
+    EXPECT_EQ(tree.FirstRowFrom(2), 2u); // hidden k1: the next shown item is [b]
+    EXPECT_EQ(tree.FirstRowFrom(tree.End(1)), 2u);
+    EXPECT_EQ(tree.FirstRowFrom(tree.End(0)), 3u);
+    EXPECT_EQ(tree.FirstRowFrom(6), tree.RowCount());
+}
+
 TEST(OutlineTree, ExpandsAllDescendants)
 {
     OutlineTree tree = treeOf({ "f", "\t\t;c", "\t\t;d", "\t[a]", "\t\tk1", "\t[b]", "g", " h" });

@@ -1,0 +1,445 @@
+#include "TOutline.h"
+
+#include "DisplayText.h"
+
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// One line, "&" as itself, tabs not expanded (each drawn as a space), the rectangle's left
+// edge is where the text begins.
+constexpr int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
+
+// The prefix typed for a search is forgotten after this long without typing.
+constexpr qint64 typingPauseMs = 1000;
+
+int clampToInt(std::uint64_t value)
+{
+    return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
+}
+
+// A small boxed plus or minus sign centred in `slot`, drawn with lines so that it stays sharp
+// at any pixel density.
+void drawSign(QPainter &painter, const QRect &slot, bool expanded, const QColor &color)
+{
+    const int cx = slot.left() + slot.width() / 2;
+    const int cy = slot.top() + slot.height() / 2;
+    const int half = std::max(2, std::min(slot.width(), slot.height()) / 3);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(color, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(cx - half, cy - half, 2 * half, 2 * half);
+    painter.drawLine(cx - half + 2, cy, cx + half - 2, cy);
+    if (!expanded)
+        painter.drawLine(cx, cy - half + 2, cx, cy + half - 2);
+    painter.restore();
+}
+
+} // namespace
+
+TOutline::TOutline(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    setFocusPolicy(Qt::StrongFocus);
+    // The control's own colour, not the parent's window colour.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(1);
+    remeasure();
+}
+
+void TOutline::SetStyle(TOutlineType style)
+{
+    style_ = style;
+    remeasure();
+}
+
+void TOutline::SetItemHeight(int height)
+{
+    itemHeight_ = std::max(1, height);
+    remeasure();
+}
+
+void TOutline::SetOutlineStyle(TOutlineStyle style)
+{
+    outlineStyle_ = style;
+    viewport()->update();
+}
+
+int TOutline::RowHeight() const
+{
+    return style_ == otOwnerDraw ? itemHeight_ : std::max(1, QFontMetrics(font()).height());
+}
+
+void TOutline::Clear()
+{
+    tree_.Clear();
+    current_ = OutlineTree::none;
+    typed_.clear();
+    remeasure();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+}
+
+void TOutline::SetLines(const TStringList &lines)
+{
+    Clear();
+    auto show = [this] {
+        current_ = tree_.RowCount() > 0 ? tree_.ItemAtRow(0) : OutlineTree::none;
+        remeasure();
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+    };
+    try {
+        tree_.Assign(lines);
+    } catch (...) {
+        show(); // what was placed before the failing line stays shown
+        throw;
+    }
+    show();
+}
+
+std::size_t TOutline::CurrentRow() const
+{
+    return current_ == OutlineTree::none ? 0 : tree_.RowOf(current_);
+}
+
+void TOutline::SetCurrentRow(std::size_t row)
+{
+    if (tree_.RowCount() == 0)
+        return;
+    row = std::min(row, tree_.RowCount() - 1);
+    current_ = tree_.ItemAtRow(row);
+    const std::size_t top = topRow();
+    const std::size_t page = pageRows();
+    if (row < top)
+        verticalScrollBar()->setValue(clampToInt(row));
+    else if (row >= top + page)
+        verticalScrollBar()->setValue(clampToInt(row - page + 1));
+    viewport()->update();
+}
+
+std::size_t TOutline::pageRows() const
+{
+    return static_cast<std::size_t>(std::max(1, viewport()->height() / RowHeight()));
+}
+
+std::size_t TOutline::topRow() const
+{
+    return static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
+}
+
+std::size_t TOutline::rowAt(int y) const
+{
+    if (y < 0)
+        return OutlineTree::noRow;
+    const std::size_t row = topRow() + static_cast<std::size_t>(y / RowHeight());
+    return row < tree_.RowCount() ? row : OutlineTree::noRow;
+}
+
+int TOutline::textLeft(OutlineTree::Item item) const
+{
+    return clampToInt(std::uint64_t(RowHeight()) * tree_.Level(item))
+        - horizontalScrollBar()->value();
+}
+
+bool TOutline::onSign(OutlineTree::Item item, int x) const
+{
+    const int left = textLeft(item);
+    return drawsSigns() && tree_.HasChildren(item) && x >= left - RowHeight() && x < left;
+}
+
+void TOutline::remeasure()
+{
+    extent_.Reset(font(), RowHeight());
+    extent_.AddRows(tree_, 0, tree_.RowCount());
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TOutline::updateScrollBars()
+{
+    const std::size_t rows = tree_.RowCount();
+    const std::size_t page = pageRows();
+    verticalScrollBar()->setPageStep(clampToInt(page));
+    verticalScrollBar()->setRange(0, clampToInt(rows > page ? rows - page : 0));
+
+    const int width = viewport()->width();
+    const std::uint64_t widest = extent_.Widest();
+    horizontalScrollBar()->setPageStep(std::max(1, width));
+    horizontalScrollBar()->setSingleStep(RowHeight());
+    horizontalScrollBar()->setRange(0, clampToInt(widest > std::uint64_t(width) ? widest - width : 0));
+}
+
+void TOutline::change(OutlineTree::Item item, Change how)
+{
+    const std::size_t row = tree_.RowOf(item);
+    if (row == OutlineTree::noRow)
+        return;
+    // Only the rows below `item` up to its end can appear or go.
+    extent_.RemoveRows(tree_, row + 1, tree_.FirstRowFrom(tree_.End(item)));
+    switch (how) {
+    case Change::expand:
+        tree_.Expand(item);
+        break;
+    case Change::collapse:
+        tree_.Collapse(item);
+        break;
+    case Change::expandAll:
+        tree_.ExpandAll(item);
+        break;
+    case Change::toggle:
+        if (tree_.Expanded(item))
+            tree_.Collapse(item);
+        else
+            tree_.Expand(item);
+        break;
+    }
+    extent_.AddRows(tree_, row + 1, tree_.FirstRowFrom(tree_.End(item)));
+    if (current_ != OutlineTree::none && tree_.RowOf(current_) == OutlineTree::noRow)
+        current_ = item; // the current row went into the collapsed item
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TOutline::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    const QPalette &colors = palette();
+    painter.fillRect(event->rect(), colors.color(group, QPalette::Base));
+    painter.setFont(font());
+
+    const int height = RowHeight();
+    const std::size_t top = topRow();
+    const std::size_t first = top + static_cast<std::size_t>(std::max(0, event->rect().top()) / height);
+    const std::size_t last = std::min(tree_.RowCount(),
+        top + static_cast<std::size_t>(std::max(0, event->rect().bottom()) / height) + 1);
+    const QColor textColor = colors.color(group, QPalette::Text);
+    QPen treePen(colors.color(group, QPalette::Mid), 0);
+    treePen.setDashPattern({ 1, 1 });
+
+    for (std::size_t row = first; row < last; ++row) {
+        const OutlineTree::Item item = tree_.ItemAtRow(row);
+        const int y = static_cast<int>(row - top) * height;
+        const int x = textLeft(item);
+        const QRect slot(x - height, y, height, height);
+
+        if (drawsTreeLines()) {
+            // Lines through the sign column of each level that still has siblings to come.
+            painter.setPen(treePen);
+            const int cx = slot.center().x();
+            const int cy = slot.center().y();
+            const bool firstOfAll = item == 0;
+            if (!firstOfAll)
+                painter.drawLine(cx, y, cx, cy);
+            if (tree_.NextSibling(item) != OutlineTree::none)
+                painter.drawLine(cx, cy, cx, y + height - 1);
+            painter.drawLine(cx, cy, x - 1, cy);
+            int column = cx - height;
+            for (OutlineTree::Item up = tree_.Parent(item); up != OutlineTree::none;
+                 up = tree_.Parent(up), column -= height) {
+                if (tree_.NextSibling(up) != OutlineTree::none)
+                    painter.drawLine(column, y, column, y + height - 1);
+            }
+        }
+        if (drawsSigns() && tree_.HasChildren(item)) {
+            painter.fillRect(slot.adjusted(2, 2, -2, -2), colors.color(group, QPalette::Base));
+            drawSign(painter, slot, tree_.Expanded(item), textColor);
+        }
+
+        const QString text = DisplayText(tree_.Text(item));
+        const QRectF start(x, y, 0, height);
+        if (item == current_ && !text.isEmpty()) {
+            const QRectF bounds = painter.boundingRect(start, textFlags, text);
+            const QRect area(x, y, static_cast<int>(std::ceil(bounds.width())) + 2, height);
+            painter.fillRect(area, colors.color(group, QPalette::Highlight));
+            if (hasFocus()) {
+                QPen dotted(colors.color(group, QPalette::HighlightedText), 0);
+                dotted.setDashPattern({ 1, 1 });
+                painter.setPen(dotted);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(area.adjusted(0, 0, -1, -1));
+            }
+            painter.setPen(colors.color(group, QPalette::HighlightedText));
+        } else {
+            painter.setPen(textColor);
+        }
+        painter.drawText(start, textFlags, text);
+    }
+}
+
+void TOutline::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void TOutline::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        remeasure();
+}
+
+void TOutline::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void TOutline::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TOutline::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TOutline::keyPressEvent(QKeyEvent *event)
+{
+    const std::size_t rows = tree_.RowCount();
+    const std::size_t row = CurrentRow();
+    const std::size_t page = pageRows();
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+        SetCurrentRow(row > 0 ? row - 1 : 0);
+        return;
+    case Qt::Key_Down:
+        SetCurrentRow(row + 1);
+        return;
+    case Qt::Key_PageUp:
+        SetCurrentRow(row > page ? row - page : 0);
+        return;
+    case Qt::Key_PageDown:
+        SetCurrentRow(row + page);
+        return;
+    case Qt::Key_Home:
+        SetCurrentRow(0);
+        return;
+    case Qt::Key_End:
+        SetCurrentRow(rows);
+        return;
+    default:
+        break;
+    }
+    if (current_ == OutlineTree::none) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (tree_.Parent(current_) != OutlineTree::none)
+            SetCurrentRow(tree_.RowOf(tree_.Parent(current_)));
+        return;
+    case Qt::Key_Right:
+        if (tree_.Expanded(current_))
+            SetCurrentRow(row + 1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        change(current_, Change::toggle);
+        return;
+    case Qt::Key_Plus:
+        change(current_, Change::expand);
+        return;
+    case Qt::Key_Minus:
+        change(current_, Change::collapse);
+        return;
+    case Qt::Key_Asterisk:
+        change(current_, Change::expandAll);
+        return;
+    default:
+        break;
+    }
+    const QString typed = event->text();
+    if (!typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); })) {
+        search(typed);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TOutline::search(const QString &typed)
+{
+    if (!lastTyped_.isValid() || lastTyped_.elapsed() > typingPauseMs)
+        typed_.clear();
+    lastTyped_.start();
+    const bool fresh = typed_.isEmpty();
+    typed_ += typed;
+
+    // Decoding is skipped for rows whose first byte already tells they cannot match.
+    const char16_t lead = typed_[0].toCaseFolded().unicode();
+    auto matches = [&](std::string_view bytes) {
+        const bool marked = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+        if (!marked) {
+            if (bytes.empty())
+                return false;
+            const auto byte = static_cast<unsigned char>(bytes[0]);
+            if (lead < 0x80 ? byte >= 0x80 || QChar(byte).toCaseFolded().unicode() != lead
+                            : byte < 0x80)
+                return false;
+        }
+        return DisplayText(bytes).startsWith(typed_, Qt::CaseInsensitive);
+    };
+
+    const std::size_t rows = tree_.RowCount();
+    const std::size_t start = CurrentRow() + (fresh ? 1 : 0);
+    for (std::size_t step = 0; step < rows; ++step) {
+        const std::size_t row = (start + step) % rows;
+        if (matches(tree_.Text(tree_.ItemAtRow(row)))) {
+            SetCurrentRow(row);
+            return;
+        }
+    }
+}
+
+void TOutline::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    const QPoint at = event->position().toPoint();
+    const std::size_t row = rowAt(at.y());
+    if (row == OutlineTree::noRow)
+        return;
+    SetCurrentRow(row);
+    const OutlineTree::Item item = tree_.ItemAtRow(row);
+    if (event->button() == Qt::LeftButton && onSign(item, at.x()))
+        change(item, Change::toggle);
+}
+
+void TOutline::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const std::size_t row = rowAt(at.y());
+    if (row == OutlineTree::noRow || event->button() != Qt::LeftButton)
+        return;
+    const OutlineTree::Item item = tree_.ItemAtRow(row);
+    if (onSign(item, at.x())) {
+        mousePressEvent(event); // a second click on the sign toggles again
+        return;
+    }
+    SetCurrentRow(row);
+    change(current_, Change::toggle);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "OutlineExtent.h"
+#include "OutlineTree.h"
+#include "TStringList.h"
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <cstddef>
+
+// The outline control: the items of an OutlineTree shown as rows of ItemHeight pixels, each
+// item's text indented by the row height per level, with a plus or minus sign left of the
+// text of an item that has children. Custom painted; only the rows on screen are decoded and
+// drawn.
+//
+// The horizontal extent (the widest visible row) comes from OutlineExtent: per-character
+// advances summed once per item and font, and a histogram of the visible rows' widths kept up
+// to date with every row shown or hidden, so no operation measures the whole tree.
+//
+// Keys: Up, Down, Page Up, Page Down, Home, End move the current row; Enter toggles, "+" and
+// "-" expand and collapse, "*" expands all below the current item; Left goes to the parent,
+// Right to the first child of an expanded item; typed letters go to the next row whose text
+// starts with them (the typed prefix is forgotten after a second without typing). Tab is left
+// to focus handling. Mouse: a press makes a row current (and toggles when on the sign), a
+// double-click toggles, the wheel scrolls.
+class TOutline : public QAbstractScrollArea
+{
+    Q_OBJECT
+    Q_PROPERTY(TOutlineType Style READ Style WRITE SetStyle)
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
+    Q_PROPERTY(QString ItemSeparator READ ItemSeparator WRITE SetItemSeparator)
+    Q_PROPERTY(TOutlineStyle OutlineStyle READ OutlineStyle WRITE SetOutlineStyle)
+
+public:
+    // otOwnerDraw: rows are ItemHeight high; otStandard: they follow the font.
+    enum TOutlineType { otStandard, otOwnerDraw };
+    Q_ENUM(TOutlineType)
+    // The tree styles draw dotted tree lines besides the signs, osText draws no signs, the
+    // rest draw signs only (there are no pictures).
+    enum TOutlineStyle {
+        osText,
+        osPlusMinusText,
+        osPictureText,
+        osPlusMinusPictureText,
+        osTreeText,
+        osTreePictureText
+    };
+    Q_ENUM(TOutlineStyle)
+
+    explicit TOutline(QWidget *parent = nullptr);
+
+    TOutlineType Style() const { return style_; }
+    void SetStyle(TOutlineType style);
+    int ItemHeight() const { return itemHeight_; }
+    void SetItemHeight(int height);
+    // Only joins item texts into paths; nothing here uses it.
+    QString ItemSeparator() const { return itemSeparator_; }
+    void SetItemSeparator(const QString &separator) { itemSeparator_ = separator; }
+    TOutlineStyle OutlineStyle() const { return outlineStyle_; }
+    void SetOutlineStyle(TOutlineStyle style);
+
+    // Removes every item; never fails.
+    void Clear();
+    // Removes every item, then places `lines` (OutlineTree::Assign). On EOutlineError the
+    // items placed before stay shown and the failure goes on unchanged. Either way the first
+    // row is current and at the top.
+    void SetLines(const TStringList &lines);
+
+    const OutlineTree &Tree() const { return tree_; }
+    // The current row; 0 when the control is empty.
+    std::size_t CurrentRow() const;
+    // Makes `row` (clamped to the rows there are) current and scrolls it into view.
+    void SetCurrentRow(std::size_t row);
+    // The height of a row in pixels, also the indentation per level.
+    int RowHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    enum class Change { expand, collapse, expandAll, toggle };
+
+    void change(OutlineTree::Item item, Change how);
+    void remeasure();
+    void updateScrollBars();
+    std::size_t pageRows() const;
+    std::size_t topRow() const;
+    // The row at viewport height `y`, or noRow below the last one.
+    std::size_t rowAt(int y) const;
+    // The x of the text of `item` in viewport coordinates.
+    int textLeft(OutlineTree::Item item) const;
+    // Whether viewport x `x` is on the sign of `item`'s row.
+    bool onSign(OutlineTree::Item item, int x) const;
+    void search(const QString &typed);
+    bool drawsSigns() const { return outlineStyle_ != osText; }
+    bool drawsTreeLines() const
+    {
+        return outlineStyle_ == osTreeText || outlineStyle_ == osTreePictureText;
+    }
+
+    OutlineTree tree_;
+    OutlineExtent extent_;
+    OutlineTree::Item current_ = OutlineTree::none;
+    TOutlineType style_ = otStandard;
+    int itemHeight_ = 13;
+    QString itemSeparator_ = QStringLiteral("\\");
+    TOutlineStyle outlineStyle_ = osTreePictureText;
+    QString typed_;
+    QElapsedTimer lastTyped_;
+};

@@ -1,0 +1,30 @@
+// One QApplication for the whole test program, made before the first test and gone after the
+// last; the tests run on the offscreen platform.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class QtApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "widget_tests";
+        static char *argv[] = { name, nullptr };
+        application_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> application_;
+};
+
+[[maybe_unused]] ::testing::Environment *const environment
+    = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+} // namespace

@@ -1,0 +1,588 @@
+#include "TOutline.h"
+
+#include "DisplayText.h"
+#include "EOutlineError.h"
+#include "TStringList.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+constexpr int rowHeight = 13;
+const QColor base(255, 255, 255);
+const QColor ink(0, 0, 0);
+const QColor highlight(0, 0, 128);
+const QColor highlightedText(255, 255, 0);
+const QColor skyBlue(166, 202, 240);
+
+QFont testFont()
+{
+    QFont font("DejaVu Sans");
+    font.setPixelSize(11);
+    font.setKerning(false);
+    font.setStyleStrategy(QFont::NoAntialias); // whole pixels in the palette's colours
+    return font;
+}
+
+TStringList listOf(const Strings &lines)
+{
+    TStringList list;
+    for (const std::string &line : lines)
+        list.Add(line);
+    return list;
+}
+
+// An outline as the viewer's form sets it up, in a fixed font and palette, `rows` rows high.
+std::unique_ptr<TOutline> outlineOf(const Strings &lines, int rows = 10, int width = 300)
+{
+    auto outline = std::make_unique<TOutline>();
+    outline->SetStyle(TOutline::otOwnerDraw);
+    outline->SetItemHeight(rowHeight);
+    outline->SetOutlineStyle(TOutline::osPlusMinusText);
+    outline->setFont(testFont());
+    QPalette palette = outline->palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, ink);
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, highlightedText);
+    outline->setPalette(palette);
+    const int frame = 2 * outline->frameWidth();
+    outline->resize(width + frame, rows * rowHeight + frame);
+    outline->SetLines(listOf(lines));
+    outline->show();
+    return outline;
+}
+
+// The rows: "+" before a collapsed and "-" before an expanded item with children, "*" after
+// the current row.
+Strings rowsOf(const TOutline &outline)
+{
+    const OutlineTree &tree = outline.Tree();
+    Strings rows;
+    for (std::size_t r = 0; r < tree.RowCount(); ++r) {
+        const auto item = tree.ItemAtRow(r);
+        const char *mark = !tree.HasChildren(item) ? "" : tree.Expanded(item) ? "-" : "+";
+        rows.push_back(mark + std::string(tree.Text(item)) + (r == outline.CurrentRow() ? "*" : ""));
+    }
+    return rows;
+}
+
+struct Key
+{
+    Qt::Key key;
+    QString text;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+const Key up { Qt::Key_Up, {} }, down { Qt::Key_Down, {} }, left { Qt::Key_Left, {} },
+    right { Qt::Key_Right, {} }, pageUp { Qt::Key_PageUp, {} }, pageDown { Qt::Key_PageDown, {} },
+    home { Qt::Key_Home, {} }, end { Qt::Key_End, {} }, enter { Qt::Key_Return, "\r" },
+    keypadEnter { Qt::Key_Enter, "\r", Qt::KeypadModifier }, plus { Qt::Key_Plus, "+" },
+    minus { Qt::Key_Minus, "-" }, star { Qt::Key_Asterisk, "*" },
+    keypadPlus { Qt::Key_Plus, "+", Qt::KeypadModifier },
+    keypadMinus { Qt::Key_Minus, "-", Qt::KeypadModifier },
+    keypadStar { Qt::Key_Asterisk, "*", Qt::KeypadModifier };
+
+bool press(QWidget &widget, const Key &key)
+{
+    QKeyEvent event(QEvent::KeyPress, key.key, key.modifiers, key.text);
+    QApplication::sendEvent(&widget, &event);
+    return event.isAccepted();
+}
+
+void type(QWidget &widget, const QString &text)
+{
+    for (const QChar c : text)
+        press(widget, Key { Qt::Key_unknown, QString(c) });
+}
+
+void mouse(TOutline &outline, QEvent::Type type, QPoint at)
+{
+    const QPointF local(at);
+    QMouseEvent event(type, local, outline.viewport()->mapToGlobal(local), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(outline.viewport(), &event);
+}
+
+void click(TOutline &outline, QPoint at)
+{
+    mouse(outline, QEvent::MouseButtonPress, at);
+    mouse(outline, QEvent::MouseButtonRelease, at);
+}
+
+void doubleClick(TOutline &outline, QPoint at)
+{
+    click(outline, at);
+    mouse(outline, QEvent::MouseButtonDblClick, at);
+    mouse(outline, QEvent::MouseButtonRelease, at);
+}
+
+// The middle of `row`'s text, and of its sign, for an item at `level`.
+QPoint textAt(int row, int level) { return { rowHeight * level + 3, row * rowHeight + 6 }; }
+QPoint signAt(int row, int level) { return { rowHeight * level - 7, row * rowHeight + 6 }; }
+
+const Strings sample = { "f.ini", "\t[a]", "\t\tk1", "\t\tk2", "\t[b]", "\t\tx", "\t[c]", "g" };
+
+TEST(TOutline, AnswersEveryKeyOfTheInteractionTable)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Key> keys;
+        Strings rows;
+    };
+    const Case cases[] = {
+        { "a fresh assignment", {}, { "+f.ini*", "g" } },
+        { "Enter expands", { enter }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
+        { "Enter again collapses", { enter, enter }, { "+f.ini*", "g" } },
+        { "keypad Enter toggles", { keypadEnter }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
+        { "Enter on an item without children", { down, enter }, { "+f.ini", "g*" } },
+        { "+ expands", { plus }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
+        { "+ on an expanded item", { plus, plus }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
+        { "keypad +", { keypadPlus }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
+        { "- collapses it and all below", { star, minus }, { "+f.ini*", "g" } },
+        { "- on a collapsed item", { minus }, { "+f.ini*", "g" } },
+        { "keypad -", { plus, keypadMinus }, { "+f.ini*", "g" } },
+        { "* expands all below", { star },
+            { "-f.ini*", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g" } },
+        { "keypad * on a child", { plus, down, keypadStar },
+            { "-f.ini", "-[a]*", "k1", "k2", "+[b]", "[c]", "g" } },
+        { "Down", { plus, down }, { "-f.ini", "+[a]*", "+[b]", "[c]", "g" } },
+        { "Down at the end stays", { end, down }, { "+f.ini", "g*" } },
+        { "Up", { plus, down, down, up }, { "-f.ini", "+[a]*", "+[b]", "[c]", "g" } },
+        { "Up at the top stays", { up }, { "+f.ini*", "g" } },
+        { "End", { star, end }, { "-f.ini", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g*" } },
+        { "Home", { star, end, home },
+            { "-f.ini*", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g" } },
+        { "Page Down moves a page of 3 rows", { star, pageDown },
+            { "-f.ini", "-[a]", "k1", "k2*", "-[b]", "x", "[c]", "g" } },
+        { "Page Down near the end stops at the last row", { star, pageDown, pageDown, pageDown },
+            { "-f.ini", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g*" } },
+        { "Page Up", { star, end, pageUp },
+            { "-f.ini", "-[a]", "k1", "k2", "-[b]*", "x", "[c]", "g" } },
+        { "Page Up near the top stops at the first row", { star, down, pageUp },
+            { "-f.ini*", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g" } },
+        { "Left goes to the parent", { star, down, down, left },
+            { "-f.ini", "-[a]*", "k1", "k2", "-[b]", "x", "[c]", "g" } },
+        { "Left on a top item", { plus, left }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
+        { "Right goes to the first child of an expanded item", { plus, right },
+            { "-f.ini", "+[a]*", "+[b]", "[c]", "g" } },
+        { "Right on a collapsed item", { plus, down, right },
+            { "-f.ini", "+[a]*", "+[b]", "[c]", "g" } },
+        { "Right on an item without children", { end, right }, { "+f.ini", "g*" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outline = outlineOf(sample, 3);
+        for (const Key &key : c.keys)
+            EXPECT_TRUE(press(*outline, key));
+        EXPECT_EQ(rowsOf(*outline), c.rows);
+    }
+}
+
+TEST(TOutline, KeepsTheCurrentRowScrolledIntoView)
+{
+    const auto outline = outlineOf(sample, 3);
+    outline->show();
+    press(*outline, star);
+    press(*outline, end);
+    EXPECT_EQ(outline->verticalScrollBar()->value(), 5); // rows 5 to 7 on screen
+    press(*outline, up);
+    press(*outline, up);
+    press(*outline, up);
+    EXPECT_EQ(outline->verticalScrollBar()->value(), 4);
+    press(*outline, home);
+    EXPECT_EQ(outline->verticalScrollBar()->value(), 0);
+}
+
+TEST(TOutline, LeavesTabAndShiftTabToTheFocusChain)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *outline = new TOutline;
+    auto *button = new QPushButton("b");
+    layout->addWidget(outline);
+    layout->addWidget(button);
+    window.show();
+    outline->SetLines(listOf(sample));
+    outline->setFocus();
+    ASSERT_EQ(window.focusWidget(), outline);
+    EXPECT_EQ(outline->focusPolicy(), Qt::StrongFocus);
+
+    press(*outline, Key { Qt::Key_Tab, "\t" });
+    EXPECT_EQ(window.focusWidget(), button);
+    outline->setFocus();
+    press(*outline, Key { Qt::Key_Backtab, {}, Qt::ShiftModifier });
+    EXPECT_EQ(window.focusWidget(), button);
+    EXPECT_EQ(rowsOf(*outline), (Strings { "+f.ini*", "g" }));
+}
+
+TEST(TOutline, AnswersTheMouse)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto owned = outlineOf(sample);
+    TOutline &outline = *owned;
+    layout->addWidget(owned.release());
+    auto *button = new QPushButton("b");
+    layout->addWidget(button);
+    window.show();
+    button->setFocus();
+
+    // A press on a row makes it current and takes the focus.
+    click(outline, textAt(1, 1));
+    EXPECT_EQ(rowsOf(outline), (Strings { "+f.ini", "g*" }));
+    EXPECT_EQ(window.focusWidget(), &outline);
+    click(outline, { 250, 5 * rowHeight }); // below the last row: nothing
+    EXPECT_EQ(rowsOf(outline), (Strings { "+f.ini", "g*" }));
+    click(outline, { 250, 0 }); // right of the text is still the row
+    EXPECT_EQ(rowsOf(outline), (Strings { "+f.ini*", "g" }));
+
+    // A double-click on a row toggles it.
+    doubleClick(outline, textAt(0, 1));
+    EXPECT_EQ(rowsOf(outline), (Strings { "-f.ini*", "+[a]", "+[b]", "[c]", "g" }));
+    doubleClick(outline, textAt(1, 2));
+    EXPECT_EQ(rowsOf(outline), (Strings { "-f.ini", "-[a]*", "k1", "k2", "+[b]", "[c]", "g" }));
+
+    // A press on the sign toggles that item.
+    click(outline, signAt(4, 2));
+    EXPECT_EQ(rowsOf(outline),
+        (Strings { "-f.ini", "-[a]", "k1", "k2", "-[b]*", "x", "[c]", "g" }));
+    click(outline, textAt(5, 3));
+    // Collapsing the item that holds the current row makes that item current.
+    click(outline, signAt(0, 1));
+    EXPECT_EQ(rowsOf(outline), (Strings { "+f.ini*", "g" }));
+    // A press on the empty slot of an item without children only makes it current.
+    click(outline, signAt(1, 1));
+    EXPECT_EQ(rowsOf(outline), (Strings { "+f.ini", "g*" }));
+}
+
+TEST(TOutline, ScrollsWithTheWheel)
+{
+    const auto outline = outlineOf(sample, 3);
+    outline->show();
+    press(*outline, star);
+    const QPointF at(20, 20);
+    QWheelEvent wheel(at, outline->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(outline->viewport(), &wheel);
+    EXPECT_GT(outline->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(outline->CurrentRow(), 0u);
+}
+
+TEST(TOutline, JumpsToTheRowThatStartsWithTheTypedText)
+{
+    const auto outline = outlineOf({ "f.ini", "\tBanana", "\tberry", "\t\xD0\x90\xD1\x80\xD0\xB1\xD1\x83\xD0\xB7",
+        "\t\xE0\xEF\xE5\xEB\xFC\xF1\xE8\xED", "\tbark", "\t\xEF\xBB\xBF" "bom" });
+    press(*outline, plus);
+    type(*outline, "b");
+    EXPECT_EQ(outline->CurrentRow(), 1u); // Banana, case-insensitive
+    type(*outline, "e");
+    EXPECT_EQ(outline->CurrentRow(), 2u); // "be": berry
+    type(*outline, "x");
+    EXPECT_EQ(outline->CurrentRow(), 2u); // "bex": nothing, stays
+    QThread::msleep(1100);
+    type(*outline, "b");
+    EXPECT_EQ(outline->CurrentRow(), 5u); // a new "b" after the pause: the next one, bark
+    QThread::msleep(1100);
+    type(*outline, "bo");
+    EXPECT_EQ(outline->CurrentRow(), 6u); // the mark before "bom" is not shown
+    QThread::msleep(1100);
+    type(*outline, QString::fromUtf16(u"а")); // lowercase Cyrillic a
+    EXPECT_EQ(outline->CurrentRow(), 3u); // "Арбуз" in UTF-8
+    QThread::msleep(1100);
+    type(*outline, QString::fromUtf16(u"АП"));
+    EXPECT_EQ(outline->CurrentRow(), 4u); // "апельсин" in Windows-1251
+    QThread::msleep(1100);
+    type(*outline, "F");
+    EXPECT_EQ(outline->CurrentRow(), 0u); // wraps around
+}
+
+// --- The display, read from grabbed images. ---------------------------------------------
+
+QImage imageOf(TOutline &outline)
+{
+    return outline.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The columns [from, to) of row `row` that hold a pixel other than `background`.
+std::vector<int> inkColumns(const QImage &image, int row, int from, int to, QColor background = base)
+{
+    std::vector<int> columns;
+    for (int x = std::max(0, from); x < std::min(to, image.width()); ++x) {
+        for (int y = row * rowHeight; y < std::min((row + 1) * rowHeight, image.height()); ++y) {
+            if (image.pixelColor(x, y) != background) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+int countColour(const QImage &image, int row, QColor colour)
+{
+    int count = 0;
+    for (int y = row * rowHeight; y < std::min((row + 1) * rowHeight, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour;
+    }
+    return count;
+}
+
+// The width in pixels of the ink of `text` drawn plainly in the test font.
+int inkWidthOf(const QString &text)
+{
+    QImage image(400, rowHeight, QImage::Format_RGB32);
+    image.fill(base);
+    {
+        QPainter painter(&image);
+        painter.setFont(testFont());
+        painter.setPen(ink);
+        painter.drawText(QPointF(10, 10), text);
+    }
+    const std::vector<int> columns = inkColumns(image, 0, 0, image.width());
+    return columns.empty() ? 0 : columns.back() - columns.front() + 1;
+}
+
+TEST(TOutline, PaintsItsBackgroundInBaseNotInTheWindowColour)
+{
+    QWidget window;
+    QPalette sky = window.palette();
+    sky.setColor(QPalette::Window, skyBlue);
+    window.setPalette(sky);
+    window.setAutoFillBackground(true);
+    auto *outline = new TOutline(&window);
+    outline->setGeometry(0, 0, 200, 100);
+    window.resize(300, 200);
+    window.show();
+    const QColor expected = outline->palette().color(QPalette::Base);
+    ASSERT_NE(expected, skyBlue);
+    const QImage all = outline->grab().toImage();
+    EXPECT_EQ(all.pixelColor(100, 50), expected);
+    EXPECT_EQ(all.pixelColor(outline->frameWidth(), outline->frameWidth()), expected);
+    EXPECT_EQ(outline->frameShape(), QFrame::Panel);
+    EXPECT_EQ(outline->frameShadow(), QFrame::Sunken);
+
+    outline->SetLines(listOf({ "f", "\tx" }));
+    const QImage filled = outline->viewport()->grab().toImage();
+    EXPECT_EQ(filled.pixelColor(150, 5 * rowHeight), expected);
+}
+
+TEST(TOutline, IndentsTextAndDrawsSignsOnlyForItemsWithChildren)
+{
+    const auto outline = outlineOf({ "f", "\tA1", "\t\tB", "\tL2", "\t\tC3", "\t\t\tD" });
+    press(*outline, star);
+    press(*outline, end); // current: the last row, D, level 4
+    // Rows: f(1, children) A1(2, children) B(3) L2(2, children) C3(3, children) D(4)
+    const int levels[] = { 1, 2, 3, 2, 3, 4 };
+    const bool parents[] = { true, true, false, true, true, false };
+    const QImage image = imageOf(*outline);
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        const int text = rowHeight * levels[row];
+        const std::vector<int> columns = inkColumns(image, row, text, image.width());
+        ASSERT_FALSE(columns.empty());
+        EXPECT_LE(columns.front(), text + 2); // the text starts at 13 times its level
+        const std::vector<int> sign = inkColumns(image, row, text - rowHeight, text);
+        EXPECT_EQ(!sign.empty(), parents[row]);
+        EXPECT_TRUE(inkColumns(image, row, 0, text - rowHeight).empty());
+        EXPECT_EQ(countColour(image, row, highlight), 0);
+    }
+    // The current row's text area is highlighted and nothing else is.
+    EXPECT_GT(countColour(image, 5, highlight), 0);
+    EXPECT_GT(countColour(image, 5, highlightedText), 0);
+    EXPECT_EQ(image.pixelColor(rowHeight * 4, 5 * rowHeight + 6), highlight);
+    EXPECT_TRUE(inkColumns(image, 5, 0, rowHeight * 4).empty());
+}
+
+TEST(TOutline, DrawsPlusWhenCollapsedAndMinusWhenExpanded)
+{
+    const auto outline = outlineOf({ "f", "\tx" });
+    const QImage collapsed = imageOf(*outline);
+    press(*outline, plus);
+    const QImage expanded = imageOf(*outline);
+    // The sign's vertical stroke: its centre column above the middle of the row.
+    const QPoint stroke(rowHeight / 2, rowHeight / 2 - 2);
+    EXPECT_EQ(collapsed.pixelColor(stroke), ink);
+    EXPECT_NE(expanded.pixelColor(stroke), ink);
+    EXPECT_EQ(expanded.pixelColor(rowHeight / 2, rowHeight / 2), ink); // the bar of both
+    EXPECT_EQ(collapsed.pixelColor(rowHeight / 2, rowHeight / 2), ink);
+}
+
+TEST(TOutline, MarksNoCurrentItemWithEmptyText)
+{
+    const auto outline = outlineOf({ " ", "\tx" }); // a top item with empty text
+    ASSERT_EQ(outline->Tree().ItemCount(), 2u);
+    outline->show();
+    outline->setFocus();
+    const QImage image = imageOf(*outline);
+    EXPECT_EQ(countColour(image, 0, highlight), 0);
+    EXPECT_EQ(countColour(image, 0, highlightedText), 0);
+    EXPECT_FALSE(inkColumns(image, 0, 0, rowHeight).empty()); // its sign is there
+    EXPECT_TRUE(inkColumns(image, 0, rowHeight, image.width()).empty());
+}
+
+TEST(TOutline, DrawsAmpersandsAndTabsAsTheyAre)
+{
+    const auto outline = outlineOf({ "f", "\ta&b", "\ta\tb", "\t&&x" });
+    press(*outline, plus);
+    press(*outline, down);
+    press(*outline, down);
+    press(*outline, down); // the last row is current, the others plain
+    const QImage image = imageOf(*outline);
+    auto widthOfRow = [&](int row) {
+        const std::vector<int> columns = inkColumns(image, row, 2 * rowHeight, image.width());
+        return columns.empty() ? 0 : columns.back() - columns.front() + 1;
+    };
+    EXPECT_EQ(widthOfRow(1), inkWidthOf("a&b"));
+    EXPECT_NE(widthOfRow(1), inkWidthOf("ab"));
+    EXPECT_EQ(widthOfRow(2), inkWidthOf("a b")); // a tab is not expanded
+}
+
+TEST(TOutline, ShowsScrollBarsOnlyWhenNeeded)
+{
+    const std::string wide(80, 'W');
+    const auto outline = outlineOf({ "f", "\t" + wide, "\tb", "\tc", "\td" }, 3);
+    outline->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(outline->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(outline->horizontalScrollBar()->isVisible());
+
+    press(*outline, plus); // five rows in three, and the wide one
+    QApplication::processEvents();
+    EXPECT_TRUE(outline->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(outline->horizontalScrollBar()->isVisible());
+    EXPECT_GE(outline->horizontalScrollBar()->maximum() + outline->viewport()->width(),
+        2 * rowHeight + inkWidthOf(QString::fromStdString(wide)));
+
+    press(*outline, minus); // collapsing shrinks the extent again
+    QApplication::processEvents();
+    EXPECT_FALSE(outline->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(outline->horizontalScrollBar()->isVisible());
+}
+
+TEST(TOutline, ScrollsTheTextHorizontally)
+{
+    const auto outline = outlineOf({ "f", "\t" + std::string(80, 'W') }, 3);
+    outline->show();
+    press(*outline, plus);
+    QApplication::processEvents();
+    outline->horizontalScrollBar()->setValue(rowHeight);
+    const QImage image = imageOf(*outline);
+    // The sign of f moved off the left edge: f's text now starts at 0, the child's at 13.
+    const std::vector<int> top = inkColumns(image, 0, 0, image.width());
+    ASSERT_FALSE(top.empty());
+    EXPECT_LE(top.front(), 2);
+    const std::vector<int> child = inkColumns(image, 1, 0, image.width());
+    ASSERT_FALSE(child.empty());
+    EXPECT_GE(child.front(), rowHeight);
+    EXPECT_LE(child.front(), rowHeight + 2);
+}
+
+TEST(TOutline, KeepsWhatCameBeforeAFailingLine)
+{
+    const auto outline = outlineOf({ "old", "\tchild" });
+    press(*outline, plus);
+    try {
+        outline->SetLines(listOf({ "f", "\tx", "\t\t\t\ty", "\tz" }));
+        ADD_FAILURE() << "no failure";
+    } catch (const EOutlineError &failure) {
+        EXPECT_EQ(failure.Message(), "File load error");
+    }
+    EXPECT_EQ(rowsOf(*outline), (Strings { "+f*" }));
+    EXPECT_EQ(outline->Tree().ItemCount(), 2u);
+    const QImage image = imageOf(*outline);
+    EXPECT_GT(countColour(image, 0, highlight), 0);
+
+    EXPECT_THROW(outline->SetLines(listOf({ "  f" })), EOutlineError);
+    EXPECT_EQ(outline->Tree().ItemCount(), 0u);
+    EXPECT_EQ(outline->CurrentRow(), 0u);
+}
+
+TEST(TOutline, ClearsAndTakesAFirstLineWithOneBlank)
+{
+    const auto outline = outlineOf({ " f.ini", "\tx" });
+    EXPECT_EQ(rowsOf(*outline), (Strings { "+f.ini*" }));
+    outline->Clear();
+    EXPECT_TRUE(rowsOf(*outline).empty());
+    EXPECT_EQ(outline->CurrentRow(), 0u);
+    EXPECT_TRUE(press(*outline, down)); // keys on an empty control do nothing
+    outline->SetLines(listOf({}));
+    EXPECT_TRUE(rowsOf(*outline).empty());
+    const QImage image = imageOf(*outline);
+    EXPECT_EQ(countColour(image, 0, base), image.width() * rowHeight);
+}
+
+TEST(TOutline, SetsItsPropertiesByName)
+{
+    TOutline outline;
+    EXPECT_EQ(outline.OutlineStyle(), TOutline::osTreePictureText);
+    EXPECT_EQ(outline.ItemSeparator(), "\\");
+    EXPECT_TRUE(outline.setProperty("Style", "otOwnerDraw"));
+    EXPECT_TRUE(outline.setProperty("ItemHeight", 17));
+    EXPECT_TRUE(outline.setProperty("ItemSeparator", "/"));
+    EXPECT_TRUE(outline.setProperty("OutlineStyle", "osPlusMinusText"));
+    EXPECT_EQ(outline.Style(), TOutline::otOwnerDraw);
+    EXPECT_EQ(outline.RowHeight(), 17);
+    EXPECT_EQ(outline.ItemSeparator(), "/");
+    EXPECT_EQ(outline.OutlineStyle(), TOutline::osPlusMinusText);
+
+    outline.SetStyle(TOutline::otStandard); // rows follow the font
+    outline.setFont(testFont());
+    EXPECT_EQ(outline.RowHeight(), QFontMetrics(testFont()).height());
+}
+
+TEST(TOutline, DrawsTreeLinesInTheTreeStyle)
+{
+    const auto outline = outlineOf({ "f", "\tx", "\ty", "\t\tz" });
+    outline->SetOutlineStyle(TOutline::osTreePictureText);
+    press(*outline, star);
+    const QImage image = imageOf(*outline);
+    // x has no children but a sibling below: dotted lines in its slot.
+    EXPECT_FALSE(inkColumns(image, 1, rowHeight, 2 * rowHeight).empty());
+    outline->SetOutlineStyle(TOutline::osPlusMinusText);
+    const QImage plain = imageOf(*outline);
+    EXPECT_TRUE(inkColumns(plain, 1, rowHeight, 2 * rowHeight).empty());
+}
+
+TEST(TOutline, ExpandsAHugeTreeInTimeProportionalToWhatItShows)
+{
+    TStringList lines;
+    lines.Add("f.ini");
+    for (int section = 0; section < 2000; ++section) {
+        lines.Add("\t[section " + std::to_string(section) + "]");
+        for (int key = 0; key < 250; ++key)
+            lines.Add("\t\tkey" + std::to_string(key) + "=value");
+    }
+    const auto outline = outlineOf({});
+    outline->SetLines(lines);
+    press(*outline, star);
+    EXPECT_EQ(outline->Tree().RowCount(), lines.Count());
+    press(*outline, end);
+    EXPECT_EQ(outline->CurrentRow(), lines.Count() - 1);
+    press(*outline, left);
+    press(*outline, minus);
+    EXPECT_EQ(outline->Tree().RowCount(), lines.Count() - 250);
+    press(*outline, home);
+    press(*outline, minus);
+    EXPECT_EQ(outline->Tree().RowCount(), 1u);
+}
+
+} // namespace
