@@ -19,6 +19,7 @@ TForm::TForm()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroller_);
     scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setFocusPolicy(Qt::NoFocus); // only the controls take the focus
     scroller_->setWidgetResizable(true);
     scroller_->setWidget(client_);
     // The window's colour fills the client area; controls that draw their own background

@@ -1,0 +1,34 @@
+#include "TestApplication.h"
+
+#include "TApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TApplication> application;
+
+class TestApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "iniview-tests";
+        static char *argv[] = { name, nullptr };
+        application = std::make_unique<TApplication>(argc, argv);
+    }
+    void TearDown() override { application.reset(); }
+};
+
+[[maybe_unused]] ::testing::Environment *const environment
+    = ::testing::AddGlobalTestEnvironment(new TestApplicationEnvironment);
+
+} // namespace
+
+TApplication &TestApplication()
+{
+    return *application;
+}

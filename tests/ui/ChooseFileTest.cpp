@@ -1,0 +1,218 @@
+#include "MainWindow.h"
+#include "ModalDriver.h"
+#include "QtPrinters.h"
+#include "TForm1.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Items = QStringList;
+
+// What a press left behind, as the user sees it.
+struct Outcome
+{
+    QString initial; // the file the dialog started at
+    bool boxShown = false;
+    QString boxText;
+    Items items; // "level:text" in document order
+    QString label;
+    QString fileName;
+};
+
+Items itemsOf(const TOutline &outline)
+{
+    Items items;
+    const OutlineTree &tree = outline.Tree();
+    for (OutlineTree::Item i = 0; i < tree.ItemCount(); ++i) {
+        const std::string_view text = tree.Text(i);
+        items << QString::number(tree.Level(i)) + ":"
+                + QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    return items;
+}
+
+// Presses the button and answers the dialog: Cancel when `typed` is empty, else types it into
+// the file name field and presses Enter (and Cancel if the dialog is still up then). Any
+// message box is answered with OK.
+Outcome press(const QString &typed)
+{
+    TForm1 &form = MainWindow();
+    Outcome outcome;
+    const QPointer<QTimer> boxWatch = WhenModal<QMessageBox>([&outcome](QMessageBox *box) {
+        outcome.boxShown = true;
+        outcome.boxText = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    WhenModal<QFileDialog>([&outcome, typed](QFileDialog *dialog) {
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        if (!name->text().isEmpty())
+            outcome.initial = dialog->selectedFiles().value(0);
+        if (typed.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // As typed by the user: the field has the focus, so typing replaces the selection
+        // the dialog started with.
+        QApplication::setActiveWindow(dialog);
+        name->setFocus();
+        name->setText(typed);
+        emit name->textEdited(typed);
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    delete boxWatch.data();
+    outcome.items = itemsOf(*form.Outline1);
+    outcome.label = form.Label1->Caption();
+    outcome.fileName = form.OpenDialog1->FileName();
+    return outcome;
+}
+
+// Keeps a file open for writing in another process while it lives.
+class Writer
+{
+public:
+    explicit Writer(const QString &path)
+    {
+        int ready[2];
+        (void)!pipe(ready);
+        (void)!pipe(release_);
+        child_ = fork();
+        if (child_ == 0) {
+            const int fd = open(QFile::encodeName(path).constData(), O_WRONLY);
+            char byte = fd >= 0 ? 'y' : 'n';
+            (void)!write(ready[1], &byte, 1);
+            (void)!read(release_[0], &byte, 1);
+            _exit(0);
+        }
+        char byte = 0;
+        (void)!read(ready[0], &byte, 1);
+        close(ready[0]);
+        close(ready[1]);
+    }
+    ~Writer()
+    {
+        (void)!write(release_[1], "x", 1);
+        waitpid(child_, nullptr, 0);
+        close(release_[0]);
+        close(release_[1]);
+    }
+
+private:
+    pid_t child_;
+    int release_[2];
+};
+
+TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path();
+    const auto write = [&d](const QString &name, const QByteArray &bytes) {
+        QFile file(d + "/" + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QByteArray sample
+        = "; top\r\n[Window]\r\n  Width = 640\r\n\r\n[Colours]\r\nBack=Silver\r\n";
+    const QString samplePath = write("sample.ini", sample);
+    const QString lfPath = write("lf.ini", QByteArray(sample).replace("\r\n", "\n"));
+    const QString crPath = write("cr.ini", QByteArray(sample).replace("\r\n", "\r"));
+    const QString emptyPath = write("empty.ini", "");
+    const QString blankPath = write("blank.ini", "  \n\t\n\n");
+    const QString spacedPath = write("  spaced.ini", "[a]\n");
+    const QString onePath = write(" one.ini", "[a]\nk=v\n");
+    const QString busyPath = write("busy.ini", "[a]\n");
+    const QString missingPath = d + "/missing.ini";
+    ASSERT_TRUE(QDir(d).mkdir("folder"));
+    const auto sampleItems = [](const QString &name) {
+        return Items { "1:" + name, "2:; top", "2:[Window]", "3:Width = 640", "2:[Colours]",
+            "3:Back=Silver" };
+    };
+    const QString initialCaption = "Полный путь файла";
+    ASSERT_EQ(MainWindow().Label1->Caption(), initialCaption);
+    Writer writer(busyPath);
+
+    const struct
+    {
+        const char *name;
+        QString typed;
+        Outcome expected;
+    } cases[] = {
+        { "cancel on the first press empties the label", "", { "", false, "", {}, "", "" } },
+        { "a file is shown under its name", samplePath,
+            { "", false, "", sampleItems("sample.ini"), samplePath, samplePath } },
+        { "cancel after success changes nothing", "",
+            { samplePath, false, "", sampleItems("sample.ini"), samplePath, samplePath } },
+        { "a missing file is reported and empties the outline", missingPath,
+            { samplePath, true,
+                "Cannot open file \"" + missingPath + "\". No such file or directory.", {},
+                samplePath, missingPath } },
+        { "cancel then shows the missing file's path", "",
+            { missingPath, false, "", {}, missingPath, missingPath } },
+        { "a file held open for writing is refused", busyPath,
+            { missingPath, true,
+                "Cannot open file \"" + busyPath + "\". Resource temporarily unavailable.", {},
+                missingPath, busyPath } },
+        { "a folder is entered, not chosen", d + "/folder",
+            { busyPath, false, "", {}, busyPath, busyPath } },
+        { "lone LF line ends", lfPath,
+            { busyPath, false, "", sampleItems("lf.ini"), lfPath, lfPath } },
+        { "lone CR line ends", crPath,
+            { lfPath, false, "", sampleItems("cr.ini"), crPath, crPath } },
+        { "two leading spaces in the name", spacedPath,
+            { crPath, true, "File load error.", {}, crPath, spacedPath } },
+        { "an empty file shows its name alone", emptyPath,
+            { spacedPath, false, "", { "1:empty.ini" }, emptyPath, emptyPath } },
+        { "blank lines only", blankPath,
+            { emptyPath, false, "", { "1:blank.ini" }, blankPath, blankPath } },
+        { "one leading space is dropped", onePath,
+            { blankPath, false, "", { "1:one.ini", "2:[a]", "3:k=v" }, onePath, onePath } },
+        { "the same file again is rebuilt", samplePath,
+            { onePath, false, "", sampleItems("sample.ini"), samplePath, samplePath } },
+        { "and again", samplePath,
+            { samplePath, false, "", sampleItems("sample.ini"), samplePath, samplePath } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome got = press(c.typed);
+        EXPECT_EQ(got.initial, c.expected.initial);
+        EXPECT_EQ(got.boxShown, c.expected.boxShown);
+        EXPECT_EQ(got.boxText, c.expected.boxText);
+        EXPECT_EQ(got.items, c.expected.items);
+        EXPECT_EQ(got.label, c.expected.label);
+        EXPECT_EQ(got.fileName, c.expected.fileName);
+    }
+}
+
+TEST(ChooseFile, ShownOutlineStartsCollapsedOnTheFileItem)
+{
+    QTemporaryDir dir;
+    QFile file(dir.path() + "/tree.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("; c\n[a]\nk=1\n");
+    file.close();
+    press(file.fileName());
+    const TOutline &outline = *MainWindow().Outline1;
+    EXPECT_EQ(outline.Tree().RowCount(), 1u);
+    EXPECT_EQ(outline.CurrentRow(), 0u);
+    EXPECT_FALSE(outline.Tree().Expanded(0));
+}
+
+} // namespace

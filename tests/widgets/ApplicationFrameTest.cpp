@@ -1,0 +1,194 @@
+#include "EOutOfMemory.h"
+#include "EResNotFound.h"
+#include "ModalDriver.h"
+#include "QtPrinters.h"
+#include "TApplication.h"
+#include "TestApplication.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// A form class with no stored description.
+class TForm2 : public TForm
+{
+    Q_OBJECT
+};
+
+struct Box
+{
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    Qt::WindowModality modality = Qt::NonModal;
+    bool shown = false;
+};
+
+// Answers the next message box with OK and says what it showed.
+std::shared_ptr<Box> answerNextBox()
+{
+    auto box = std::make_shared<Box>();
+    WhenModal<QMessageBox>([box](QMessageBox *shown) {
+        *box = { shown->windowTitle(), shown->text(), shown->icon(), shown->textFormat(),
+            shown->windowModality(), true };
+        shown->button(QMessageBox::Ok)->click();
+    });
+    return box;
+}
+
+TEST(ApplicationFrame, TitleComesFromTheExecutableName)
+{
+    const struct
+    {
+        const char *path;
+        const char *title;
+    } cases[] = {
+        { "/usr/bin/iniview", "iniview" }, // the first character keeps its case
+        { "/opt/IniView.exe", "Iniview" },
+        { "INIVIEW.EXE", "Iniview" },
+        { "/home/u/my.tool.exe", "my" },
+        { "/a.b/.hidden", "" },
+        { "/x/ÄBCD.bin", "Äbcd" },
+        { "/x/ПРОСМОТР", "Просмотр" },
+        { "", "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(
+            TApplication::TitleFromPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.title));
+    }
+    EXPECT_EQ(TestApplication().Title(), "frame_tests"); // this test program's own name
+}
+
+TEST(ApplicationFrame, DisplayAppendsAFullStopAfterCodesAboveIt)
+{
+    const struct
+    {
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        { "File load error", "File load error." }, { "Done.", "Done." }, { "Stop!", "Stop!" },
+        { "(note)", "(note)" }, { "a,", "a," }, { "a-", "a-" }, { "why?", "why?." },
+        { "key:", "key:." }, { "a/", "a/." }, { "9", "9." }, { "trailing ", "trailing " },
+        { "line\n", "line\n" }, { "", "" },
+        { "\xd0\xb0", "\xd0\xb0." }, // a byte above 0x7F counts as above the full stop
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(TApplication::DisplayMessage(c.message), c.shown);
+    }
+}
+
+TEST(ApplicationFrame, ShowRequestsMapToWindowStates)
+{
+    EXPECT_EQ(TApplication::ShowStateFor(0), Qt::WindowNoState);
+    EXPECT_EQ(TApplication::ShowStateFor(1), Qt::WindowNoState);
+    EXPECT_EQ(TApplication::ShowStateFor(3), Qt::WindowMaximized);
+    EXPECT_EQ(TApplication::ShowStateFor(7), Qt::WindowMinimized);
+}
+
+TEST(ApplicationFrame, ExceptionDisplayShowsAPlainTextErrorBox)
+{
+    const auto box = answerNextBox();
+    TApplication::Guard(
+        [] { throw Exception("Cannot open file \"<b>x</b>.ini\". Permission denied"); });
+    ASSERT_TRUE(box->shown);
+    EXPECT_EQ(box->caption, "frame_tests");
+    EXPECT_EQ(box->text, "Cannot open file \"<b>x</b>.ini\". Permission denied.");
+    EXPECT_EQ(box->icon, QMessageBox::Critical);
+    EXPECT_EQ(box->format, Qt::PlainText);
+    EXPECT_EQ(box->modality, Qt::ApplicationModal);
+}
+
+TEST(ApplicationFrame, EveryKindOfFailureIsShown)
+{
+    const struct
+    {
+        const char *name;
+        void (*raise)();
+        const char *text;
+    } cases[] = {
+        { "our failure", [] { throw EOutOfMemory(); }, "Out of memory." },
+        { "memory exhausted", [] { throw std::bad_alloc(); }, "Out of memory." },
+        { "another C++ failure", [] { throw std::runtime_error("vector too long"); },
+            "vector too long." },
+        { "an empty message", [] { throw Exception(""); }, "" },
+        { "an 8-bit message", [] { throw Exception("\xcf\xf3\xf2\xfc"); }, "Путь." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto box = answerNextBox();
+        TApplication::Guard(c.raise);
+        ASSERT_TRUE(box->shown);
+        EXPECT_EQ(box->text, QString::fromUtf8(c.text));
+    }
+}
+
+TEST(ApplicationFrame, FailureInAnEventHandlerIsShownAndTheLoopGoesOn)
+{
+    struct Thrower : QObject
+    {
+        bool event(QEvent *event) override
+        {
+            if (event->type() == QEvent::User)
+                throw Exception("Handler failed");
+            return QObject::event(event);
+        }
+    } thrower;
+    const auto box = answerNextBox();
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(box->shown);
+    EXPECT_EQ(box->text, "Handler failed.");
+    bool later = false;
+    QTimer::singleShot(0, [&later] { later = true; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(later);
+}
+
+TEST(ApplicationFrame, FormWithoutDescriptionFailsConstruction)
+{
+    TForm2 *form = reinterpret_cast<TForm2 *>(0x1);
+    try {
+        TestApplication().CreateForm(form);
+        ADD_FAILURE() << "no failure";
+    } catch (const EResNotFound &failure) {
+        EXPECT_EQ(failure.Message(), "Resource TForm2 not found");
+        EXPECT_STREQ(failure.ClassName(), "EResNotFound");
+    }
+    EXPECT_EQ(form, nullptr);
+}
+
+TEST(ApplicationFrame, StartupFailureTextNamesClassModuleAndMessage)
+{
+    const std::string text
+        = TApplication::StartupFailureText(EResNotFound("Resource TForm2 not found"));
+    const std::string head = "Exception EResNotFound in module ";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    const std::string tail = ".\r\nResource TForm2 not found.\r\n";
+    ASSERT_GT(text.size(), head.size() + tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    const std::string middle = text.substr(head.size(), text.size() - head.size() - tail.size());
+    EXPECT_TRUE(QRegularExpression("^frame_tests at [0-9A-F]{8}$")
+                    .match(QString::fromStdString(middle))
+                    .hasMatch())
+        << middle;
+    // Only a final full stop suppresses the one added here.
+    const std::string done = TApplication::StartupFailureText(Exception("Done."));
+    EXPECT_EQ(done.substr(done.size() - 7), "Done.\r\n");
+    const std::string asked = TApplication::StartupFailureText(Exception("why?"));
+    EXPECT_EQ(asked.substr(asked.size() - 7), "why?.\r\n");
+}
+
+} // namespace
+
+#include "ApplicationFrameTest.moc"
