@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -45,8 +47,16 @@ bool IsUtf8(std::string_view bytes)
     const auto *const end = at + bytes.size();
     while (at != end) {
         const unsigned lead = *at++;
-        if (lead < 0x80)
+        if (lead < 0x80) {
+            while (end - at >= 8) { // eight ASCII bytes at a time
+                std::uint64_t word;
+                std::memcpy(&word, at, sizeof word);
+                if (word & 0x8080808080808080u)
+                    break;
+                at += 8;
+            }
             continue;
+        }
         int more;
         unsigned low = 0x80, high = 0xBF; // the allowed range of the first continuation byte
         if (lead >= 0xC2 && lead <= 0xDF) {
