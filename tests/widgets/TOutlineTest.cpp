@@ -3,6 +3,7 @@
 #include "DisplayText.h"
 #include "EOutlineError.h"
 #include "TStringList.h"
+#include "TestApplication.h"
 
 #include <QApplication>
 #include <QImage>
@@ -136,6 +137,13 @@ void doubleClick(TOutline &outline, QPoint at)
 // The middle of `row`'s text, and of its sign, for an item at `level`.
 QPoint textAt(int row, int level) { return { rowHeight * level + 3, row * rowHeight + 6 }; }
 QPoint signAt(int row, int level) { return { rowHeight * level - 7, row * rowHeight + 6 }; }
+
+TEST(TOutline, RunsInTheTestProgramsApplication)
+{
+    // test_support makes the application object before the first test.
+    EXPECT_NE(&TestApplication(), nullptr);
+    EXPECT_NE(QApplication::instance(), nullptr);
+}
 
 const Strings sample = { "f.ini", "\t[a]", "\t\tk1", "\t\tk2", "\t[b]", "\t\tx", "\t[c]", "g" };
 
