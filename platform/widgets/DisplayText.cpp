@@ -18,11 +18,12 @@ const std::array<char16_t, 256> &cp1251Table()
         for (int byte = 0; byte < 256; ++byte) {
             QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
             const char single = static_cast<char>(byte);
-            const QString decoded = decoder.isValid() ? decoder.decode(QByteArrayView(&single, 1))
-                                                      : QString();
+            const QString decoded
+                = decoder.isValid() ? decoder.decode(QByteArrayView(&single, 1)) : QString();
             result[static_cast<std::size_t>(byte)] = decoded.size() == 1 && !decoder.hasError()
                 ? decoded[0].unicode()
-                : byte < 0x80 ? static_cast<char16_t>(byte) : u'\uFFFD';
+                : byte < 0x80 ? static_cast<char16_t>(byte)
+                              : u'\uFFFD';
         }
         return result;
     }();

@@ -103,7 +103,8 @@ std::uint32_t OutlineExtent::TextWidth(const OutlineTree &tree, OutlineTree::Ite
                 point = (point & 0x1F) << 6 | (at[0] & 0x3Fu);
                 at += 1;
             }
-            sum += point < 0x10000 ? advance(static_cast<char16_t>(point)) : measureOutsideBmp(point);
+            sum += point < 0x10000 ? advance(static_cast<char16_t>(point))
+                                   : measureOutsideBmp(point);
         }
     }
     width = static_cast<std::uint32_t>(

@@ -183,7 +183,8 @@ void TOutline::updateScrollBars()
     const std::uint64_t widest = extent_.Widest();
     horizontalScrollBar()->setPageStep(std::max(1, width));
     horizontalScrollBar()->setSingleStep(RowHeight());
-    horizontalScrollBar()->setRange(0, clampToInt(widest > std::uint64_t(width) ? widest - width : 0));
+    horizontalScrollBar()->setRange(
+        0, clampToInt(widest > std::uint64_t(width) ? widest - width : 0));
 }
 
 void TOutline::change(OutlineTree::Item item, Change how)
@@ -227,7 +228,8 @@ void TOutline::paintEvent(QPaintEvent *event)
 
     const int height = RowHeight();
     const std::size_t top = topRow();
-    const std::size_t first = top + static_cast<std::size_t>(std::max(0, event->rect().top()) / height);
+    const std::size_t first
+        = top + static_cast<std::size_t>(std::max(0, event->rect().top()) / height);
     const std::size_t last = std::min(tree_.RowCount(),
         top + static_cast<std::size_t>(std::max(0, event->rect().bottom()) / height) + 1);
     const QColor textColor = colors.color(group, QPalette::Text);
@@ -375,7 +377,8 @@ void TOutline::keyPressEvent(QKeyEvent *event)
         break;
     }
     const QString typed = event->text();
-    if (!typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); })) {
+    if (!typed.isEmpty()
+        && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); })) {
         search(typed);
         return;
     }

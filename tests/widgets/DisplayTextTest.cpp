@@ -19,12 +19,22 @@ TEST(DisplayText, DecodesUtf8WhenValidAndWindows1251Otherwise)
         { "ASCII", "[section] key=1\t;x", u"[section] key=1\t;x" },
         { "UTF-8 Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", u"Привет" },
         { "Windows-1251 Cyrillic", "\xCF\xF0\xE8\xE2\xE5\xF2", u"Привет" },
-        { "mark and text", "\xEF\xBB\xBF" "f.ini", u"f.ini" },
+        { "mark and text",
+            "\xEF\xBB\xBF"
+            "f.ini",
+            u"f.ini" },
         { "mark alone", "\xEF\xBB\xBF", u"" },
-        { "only the first mark goes", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", u"\uFEFF" "a" },
+        { "only the first mark goes",
+            "\xEF\xBB\xBF\xEF\xBB\xBF"
+            "a",
+            u"\uFEFF"
+            "a" },
         { "mark not at the start stays", "a\xEF\xBB\xBF", u"a\uFEFF" },
         { "four-byte UTF-8", "\xF0\x9F\x98\x80", u"\U0001F600" },
-        { "lone continuation byte", "a\x80" "b", u"a\u0402b" },
+        { "lone continuation byte",
+            "a\x80"
+            "b",
+            u"a\u0402b" },
         { "truncated sequence", "\xD0", u"\u0420" },
         { "truncated at the end", "ab\xE2\x82", u"ab\u0432\u201A" },
         { "overlong slash", "\xC0\xAF", u"\u0410\u0407" },
@@ -34,7 +44,10 @@ TEST(DisplayText, DecodesUtf8WhenValidAndWindows1251Otherwise)
         { "F5 lead", "\xF5\x80\x80\x80", u"\u0445\u0402\u0402\u0402" },
         { "mark with invalid rest is Windows-1251 throughout", "\xEF\xBB\xBF\xCF",
             u"\u043F\u00BB\u0457\u041F" },
-        { "byte undefined in Windows-1251 still gives a character", "a\x98" "b", u"a\u0098b" },
+        { "byte undefined in Windows-1251 still gives a character",
+            "a\x98"
+            "b",
+            u"a\u0098b" },
         { "NUL and control bytes stay", std::string("a\0\x01", 3), std::u16string(u"a\0\x01", 3) },
     };
     for (const Case &c : cases) {

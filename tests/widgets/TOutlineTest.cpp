@@ -79,7 +79,8 @@ Strings rowsOf(const TOutline &outline)
     for (std::size_t r = 0; r < tree.RowCount(); ++r) {
         const auto item = tree.ItemAtRow(r);
         const char *mark = !tree.HasChildren(item) ? "" : tree.Expanded(item) ? "-" : "+";
-        rows.push_back(mark + std::string(tree.Text(item)) + (r == outline.CurrentRow() ? "*" : ""));
+        rows.push_back(
+            mark + std::string(tree.Text(item)) + (r == outline.CurrentRow() ? "*" : ""));
     }
     return rows;
 }
@@ -135,8 +136,14 @@ void doubleClick(TOutline &outline, QPoint at)
 }
 
 // The middle of `row`'s text, and of its sign, for an item at `level`.
-QPoint textAt(int row, int level) { return { rowHeight * level + 3, row * rowHeight + 6 }; }
-QPoint signAt(int row, int level) { return { rowHeight * level - 7, row * rowHeight + 6 }; }
+QPoint textAt(int row, int level)
+{
+    return { rowHeight * level + 3, row * rowHeight + 6 };
+}
+QPoint signAt(int row, int level)
+{
+    return { rowHeight * level - 7, row * rowHeight + 6 };
+}
 
 TEST(TOutline, RunsInTheTestProgramsApplication)
 {
@@ -176,8 +183,7 @@ TEST(TOutline, AnswersEveryKeyOfTheInteractionTable)
         { "Up", { plus, down, down, up }, { "-f.ini", "+[a]*", "+[b]", "[c]", "g" } },
         { "Up at the top stays", { up }, { "+f.ini*", "g" } },
         { "End", { star, end }, { "-f.ini", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g*" } },
-        { "Home", { star, end, home },
-            { "-f.ini*", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g" } },
+        { "Home", { star, end, home }, { "-f.ini*", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g" } },
         { "Page Down moves a page of 3 rows", { star, pageDown },
             { "-f.ini", "-[a]", "k1", "k2*", "-[b]", "x", "[c]", "g" } },
         { "Page Down near the end stops at the last row", { star, pageDown, pageDown, pageDown },
@@ -270,8 +276,8 @@ TEST(TOutline, AnswersTheMouse)
 
     // A press on the sign toggles that item.
     click(outline, signAt(4, 2));
-    EXPECT_EQ(rowsOf(outline),
-        (Strings { "-f.ini", "-[a]", "k1", "k2", "-[b]*", "x", "[c]", "g" }));
+    EXPECT_EQ(
+        rowsOf(outline), (Strings { "-f.ini", "-[a]", "k1", "k2", "-[b]*", "x", "[c]", "g" }));
     click(outline, textAt(5, 3));
     // Collapsing the item that holds the current row makes that item current.
     click(outline, signAt(0, 1));
@@ -296,8 +302,11 @@ TEST(TOutline, ScrollsWithTheWheel)
 
 TEST(TOutline, JumpsToTheRowThatStartsWithTheTypedText)
 {
-    const auto outline = outlineOf({ "f.ini", "\tBanana", "\tberry", "\t\xD0\x90\xD1\x80\xD0\xB1\xD1\x83\xD0\xB7",
-        "\t\xE0\xEF\xE5\xEB\xFC\xF1\xE8\xED", "\tbark", "\t\xEF\xBB\xBF" "bom" });
+    const auto outline
+        = outlineOf({ "f.ini", "\tBanana", "\tberry", "\t\xD0\x90\xD1\x80\xD0\xB1\xD1\x83\xD0\xB7",
+            "\t\xE0\xEF\xE5\xEB\xFC\xF1\xE8\xED", "\tbark",
+            "\t\xEF\xBB\xBF"
+            "bom" });
     press(*outline, plus);
     type(*outline, "b");
     EXPECT_EQ(outline->CurrentRow(), 1u); // Banana, case-insensitive
@@ -330,7 +339,8 @@ QImage imageOf(TOutline &outline)
 }
 
 // The columns [from, to) of row `row` that hold a pixel other than `background`.
-std::vector<int> inkColumns(const QImage &image, int row, int from, int to, QColor background = base)
+std::vector<int> inkColumns(
+    const QImage &image, int row, int from, int to, QColor background = base)
 {
     std::vector<int> columns;
     for (int x = std::max(0, from); x < std::min(to, image.width()); ++x) {
