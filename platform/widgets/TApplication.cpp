@@ -6,6 +6,8 @@
 #include "ExtractFileName.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -67,6 +69,17 @@ QString executablePath()
     return length > 0 ? QString::fromLocal8Bit(path, length) : QString();
 }
 
+// The MAINICON resource in each of its sizes; empty where the executable holds none, and then
+// the desktop's standard application icon stays.
+QIcon mainIcon()
+{
+    QIcon icon;
+    const QDir icons(QStringLiteral(":/icons"));
+    for (const QString &name : icons.entryList({ QStringLiteral("MAINICON*.png") }, QDir::Files))
+        icon.addFile(icons.filePath(name));
+    return icon;
+}
+
 void showMessage(const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
@@ -86,6 +99,8 @@ TApplication::TApplication(int &argc, char **argv)
     title_ = TitleFromPath(executablePath());
     QCoreApplication::setApplicationName(title_);
     QGuiApplication::setDesktopFileName(QStringLiteral("iniview"));
+    if (const QIcon icon = mainIcon(); !icon.isNull())
+        QGuiApplication::setWindowIcon(icon);
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     auto *translator = new QTranslator(core_.get());
