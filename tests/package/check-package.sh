@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build tree into a temporary directory, unpacks it into a
+# temporary root and checks what it holds and what it depends on.
+#   check-package.sh BUILD_DIR
+set -uo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+# expect WHAT EXPECTED ACTUAL
+expect() {
+    [ "$2" = "$3" ] || fail "$1: expected \"$2\", got \"$3\""
+}
+
+if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    echo "FAIL: cpack did not build the package"
+    exit 1
+fi
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+deb=$work/out/iniview_${version}_$(dpkg --print-architecture).deb
+expect "packages built" "$deb" "$(ls "$work"/out/*.deb)"
+[ -f "$deb" ] || exit 1
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+
+# Exactly these files, nothing stray.
+icons=(32 48 64 128 256)
+expected=(usr/bin/iniview usr/share/applications/iniview.desktop)
+for size in "${icons[@]}"; do
+    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/iniview.png")
+done
+expected+=(usr/share/icons/hicolor/scalable/apps/iniview.svg)
+expect "files in the package" "$(printf '%s\n' "${expected[@]}" | sort)" \
+    "$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)"
+
+[ -x "$root/usr/bin/iniview" ] || fail "usr/bin/iniview is not executable"
+case $(file -b "$root/usr/bin/iniview") in
+*ELF*executable*", stripped") ;;
+*) fail "usr/bin/iniview is not a stripped ELF executable: $(file -b "$root/usr/bin/iniview")" ;;
+esac
+
+# Each icon is the image its directory names; the 32x32 one keeps the 16-colour palette.
+for size in "${icons[@]}"; do
+    icon=usr/share/icons/hicolor/${size}x${size}/apps/iniview.png
+    [ -f "$root/$icon" ] || continue
+    colours="8-bit/color RGBA"
+    [ "$size" -eq 32 ] && colours="4-bit colormap"
+    expect "$icon" "PNG image data, $size x $size, $colours, non-interlaced" "$(file -b "$root/$icon")"
+done
+svg=usr/share/icons/hicolor/scalable/apps/iniview.svg
+[ -f "$root/$svg" ] && expect "$svg" "SVG Scalable Vector Graphics image" "$(file -b "$root/$svg")"
+
+# The desktop entry validates without a single remark, starts the installed program and names
+# the installed icon.
+entry=$root/usr/share/applications/iniview.desktop
+if [ -f "$entry" ]; then
+    report=$(desktop-file-validate "$entry" 2>&1)
+    status=$?
+    expect "desktop-file-validate exit status" 0 "$status"
+    expect "desktop-file-validate report" "" "$report"
+    for line in Type=Application "Name=INI Viewer" Exec=iniview Icon=iniview Terminal=false \
+        StartupWMClass=iniview; do
+        grep -qxF "$line" "$entry" || fail "iniview.desktop lacks the line $line"
+    done
+    grep -q '^MimeType=' "$entry" && fail "iniview.desktop names MIME types the viewer cannot open"
+    for key in Name Comment; do
+        grep -q "^$key\[ru\]=." "$entry" || fail "iniview.desktop lacks $key[ru]"
+    done
+fi
+
+# dpkg-shlibdeps found the libraries the binary links; the platform plugins are added by hand.
+depends=$(dpkg-deb -f "$deb" Depends)
+names=$(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort)
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+    echo "$names" | grep -qxF "$package" || fail "Depends lacks $package: $depends"
+done
+expect "Package" iniview "$(dpkg-deb -f "$deb" Package)"
+expect "Version" "$version" "$(dpkg-deb -f "$deb" Version)"
+expect "Section" utils "$(dpkg-deb -f "$deb" Section)"
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer"
+[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no Description"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$(basename "$deb"): Depends: $depends"
