@@ -53,6 +53,54 @@ TEST(TStringList, SplitsTextAtEveryKindOfLineBreak)
     }
 }
 
+// The split scans many bytes at a time; a break or NUL may stand anywhere in such a block,
+// and a CR LF pair may straddle two of them. Compared with a byte-by-byte split.
+TEST(TStringList, SplitsLongTextsWithBreaksAtEveryPosition)
+{
+    auto byteByByte = [](const std::string &text) {
+        Lines lines;
+        std::size_t end = text.find('\0');
+        if (end == std::string::npos)
+            end = text.size();
+        std::size_t pos = 0;
+        while (pos < end) {
+            std::size_t stop = pos;
+            while (stop < end && text[stop] != '\r' && text[stop] != '\n')
+                ++stop;
+            lines.push_back(text.substr(pos, stop - pos));
+            pos = stop;
+            if (pos < end && text[pos] == '\r')
+                ++pos;
+            if (pos < end && text[pos] == '\n')
+                ++pos;
+        }
+        return lines;
+    };
+    std::vector<std::string> texts;
+    for (const std::string breaks : { "\r\n"s, "\r"s, "\n"s, "\n\r"s, "\r\r"s, "\0"s }) {
+        for (std::size_t at = 0; at < 70; ++at) {
+            texts.push_back(std::string(at, 'x') + breaks + std::string(70 - at, 'y'));
+            texts.push_back(std::string(at, 'x') + breaks);
+        }
+    }
+    unsigned seed = 12345;
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (int i = 0; i < 300; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += " a\r\n"[(seed >> 16) % 4];
+        }
+        if (round % 4 == 0)
+            text[(seed >> 8) % text.size()] = '\0';
+        texts.push_back(text);
+    }
+    for (const std::string &text : texts) {
+        TStringList list;
+        list.SetText(text);
+        EXPECT_EQ(linesOf(list), byteByByte(text)) << "text of " << text.size() << " bytes";
+    }
+}
+
 TEST(TStringList, EditsLinesByIndex)
 {
     TStringList list;
