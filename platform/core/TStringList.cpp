@@ -5,13 +5,110 @@
 #include "ReadOnlyFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 // Spare bytes kept in front of every loaded line: room for a prefix of up to two tabs.
 constexpr std::uint64_t lineRoom = 2;
+
+constexpr std::size_t notFound = std::numeric_limits<std::size_t>::max();
+
+bool isBreak(char byte)
+{
+    return byte == '\n' || byte == '\r';
+}
+
+// The first byte of the break that holds the CR or LF at `at`: a CR right before an LF
+// belongs to it.
+std::size_t tokenStart(const char *data, std::size_t at)
+{
+    return data[at] == '\n' && at > 0 && data[at - 1] == '\r' ? at - 1 : at;
+}
+
+// Position of the last CR or LF in data[0, to), or notFound.
+std::size_t lastBreakBefore(const char *data, std::size_t to)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; to >= 16; to -= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + to - 16));
+        const auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+        if (found)
+            return to - 16 + static_cast<std::size_t>(31 - std::countl_zero(found));
+    }
+#endif
+    while (to > 0) {
+        if (isBreak(data[--to]))
+            return to;
+    }
+    return notFound;
+}
+
+// What the split needs to know before it starts: where the text ends (its first NUL or its
+// size), how many CR and LF bytes lie before that, and how many of those are CR LF pairs.
+struct Census
+{
+    std::size_t end = 0;
+    std::size_t breakBytes = 0;
+    std::size_t crlfs = 0;
+};
+
+Census takeCensus(const char *data, std::size_t size)
+{
+    Census census;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, counted in byte lanes that are summed before they can overflow.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    __m128i crBefore = zero; // the last block's CR marks
+    while (at + 16 <= size) {
+        __m128i breakLanes = zero;
+        __m128i crlfLanes = zero;
+        bool nul = false;
+        for (int round = 0; round < 255 && at + 16 <= size; ++round, at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) {
+                nul = true; // the bytes below count up to it
+                break;
+            }
+            const __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
+            const __m128i isLf = _mm_cmpeq_epi8(bytes, lf);
+            const __m128i afterCr
+                = _mm_or_si128(_mm_slli_si128(isCr, 1), _mm_srli_si128(crBefore, 15));
+            breakLanes = _mm_sub_epi8(breakLanes, _mm_or_si128(isCr, isLf));
+            crlfLanes = _mm_sub_epi8(crlfLanes, _mm_and_si128(afterCr, isLf));
+            crBefore = isCr;
+        }
+        const __m128i breakSums = _mm_sad_epu8(breakLanes, zero);
+        const __m128i crlfSums = _mm_sad_epu8(crlfLanes, zero);
+        census.breakBytes += static_cast<std::size_t>(_mm_cvtsi128_si64(breakSums))
+            + static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(breakSums, zero)));
+        census.crlfs += static_cast<std::size_t>(_mm_cvtsi128_si64(crlfSums))
+            + static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(crlfSums, zero)));
+        if (nul)
+            break;
+    }
+#endif
+    // The rest (all of it elsewhere) byte by byte, up to the first NUL.
+    for (; at < size && data[at] != '\0'; ++at) {
+        census.breakBytes += isBreak(data[at]);
+        census.crlfs += data[at] == '\n' && at > 0 && data[at - 1] == '\r';
+    }
+    census.end = at;
+    return census;
+}
 
 } // namespace
 
@@ -122,52 +219,43 @@ void TStringList::LoadFromFile(const std::string &path)
     adopt(std::move(text));
 }
 
-// Splits `text` in place: a first pass records where each line starts and ends, then the
-// lines are moved, last first, to make room for two spare bytes before each. The breaks that
-// are dropped pay for part of that room, so the buffer grows by at most two bytes a line and
-// is never copied.
+// Splits `text` in place in two passes: one counts the breaks, so the size of the result is
+// known exactly, and one walks the lines from the last to the first and moves each straight
+// to its final place with two spare bytes before it. The breaks that are dropped pay for part
+// of that room, so the buffer grows by at most two bytes a line and is never copied.
 void TStringList::adopt(TextBuffer text)
 {
     lines_.clear();
     text_.reset();
 
-    const char *begin = text.Data();
-    std::size_t end = text.Size();
-    if (const void *nul = end ? std::memchr(begin, '\0', end) : nullptr)
-        end = static_cast<std::size_t>(static_cast<const char *>(nul) - begin);
+    const Census census = takeCensus(text.Data(), text.Size());
+    const std::size_t end = census.end;
+    const std::size_t tokens = census.breakBytes - census.crlfs;
+    // A break at the very end adds no line.
+    const std::size_t count = end == 0 ? 0 : tokens + (isBreak(text.Data()[end - 1]) ? 0 : 1);
+    std::vector<Line> lines(count, Line { 0, 0, 0 });
 
-    const std::size_t breaks = static_cast<std::size_t>(std::count(begin, begin + end, '\n'))
-        + static_cast<std::size_t>(std::count(begin, begin + end, '\r'));
-    std::vector<Line> lines;
-    lines.reserve(breaks + 1);
-
-    std::size_t pos = 0;
-    std::uint64_t kept = 0;
-    while (pos < end) {
-        std::size_t stop = pos;
-        while (stop < end && begin[stop] != '\n' && begin[stop] != '\r')
-            ++stop;
-        lines.push_back(Line { pos, stop - pos, 0 });
-        kept += stop - pos;
-        pos = stop;
-        if (pos < end && begin[pos] == '\r')
-            ++pos;
-        if (pos < end && begin[pos] == '\n')
-            ++pos;
-    }
-
-    const std::uint64_t total = kept + lineRoom * lines.size();
+    const std::uint64_t total = end - census.breakBytes + lineRoom * count;
     if (total > text.Size())
         text.Resize(total);
     char *data = text.Data();
+    // Each line's new place is never before its old one (each break takes at most two bytes
+    // and gives two back), so moving the last line first never overwrites a line still to be
+    // moved.
     std::uint64_t after = total;
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        // Each line's new place is never before its old one, so moving the last line first
-        // never overwrites a line still to be moved.
-        const std::uint64_t offset = after - line->length;
-        std::memmove(data + offset, data + line->offset, line->length);
-        *line = Line(offset, line->length, lineRoom);
+    std::size_t lineEnd = end == 0 ? 0 : tokenStart(data, end - 1);
+    if (end != 0 && !isBreak(data[end - 1]))
+        lineEnd = end;
+    for (std::size_t index = count; index-- > 0;) {
+        const std::size_t found = lastBreakBefore(data, lineEnd);
+        const std::size_t start = found == notFound ? 0 : found + 1;
+        const std::size_t length = lineEnd - start;
+        const std::uint64_t offset = after - length;
+        std::memmove(data + offset, data + start, length);
+        lines[index] = Line(offset, length, lineRoom);
         after = offset - lineRoom;
+        if (found != notFound)
+            lineEnd = tokenStart(data, found);
     }
     text.Resize(total);
     text.ShrinkToFit();
