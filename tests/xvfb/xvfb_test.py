@@ -1,0 +1,307 @@
+#!/usr/bin/python3
+"""The real viewer in a real X server: its main window as the desktop sees it, and the
+choose-file command driven by mouse and keyboard.
+
+Usage: xvfb_test.py IniviewBinary [unittest arguments, e.g. MainWindow]
+
+Each test starts its own Xvfb on a free display and stops it. There is no window manager, so
+the test closes the window the way one would: with a WM_DELETE_WINDOW client message. Every
+wait is bounded. Screenshots go to the test's temporary folder, which is kept when a test
+fails.
+"""
+
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from Xlib import X, Xatom, display, protocol
+
+BINARY = ""
+WAIT = 10.0  # seconds for anything to appear, change or end
+
+SKY_BLUE = (166, 202, 240)
+BASE = (255, 255, 255)
+
+# The main window's layout, window-relative.
+WINDOW = (192, 114, 696, 487)
+BUTTON_CENTRE = (90, 20)
+OUTLINE = (0, 40, 681, 385)
+FIRST_ROW = (13, 42, 100, 55)  # the file item's text area, right of its plus/minus box
+LABEL_BAND = (0, 432, 690, 448)
+
+
+def wait_for(what, probe, timeout=WAIT):
+    """Polls probe until it returns something true; fails with `what` at the deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+class Xvfb:
+    """An X server of its own on the first free display number."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + WAIT
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                self.stop()
+                raise AssertionError("Xvfb gave no display number: "
+                                     + self.process.stderr.read().decode(errors="replace"))
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.display = display.Display(self.name)
+
+    def stop(self):
+        self.process.stderr.close()
+        if getattr(self, "display", None):
+            self.display.close()
+            self.display = None
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(WAIT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class ViewerTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="iniview-xvfb-")
+        self.server = Xvfb()
+        self.addCleanup(self.server.stop)
+        runtime = os.path.join(self.folder, "runtime")
+        os.mkdir(runtime, 0o700)
+        environment = dict(os.environ, DISPLAY=self.server.name, QT_QPA_PLATFORM="xcb",
+                           XDG_RUNTIME_DIR=runtime)
+        environment.pop("WAYLAND_DISPLAY", None)
+        self.viewer = subprocess.Popen([BINARY], env=environment, cwd=self.folder,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(self.end_viewer)
+        self.shots = 0
+        self.origin = WINDOW[:2]
+
+    def run(self, result=None):
+        result = result or self.defaultTestResult()
+        failures = len(result.failures) + len(result.errors)
+        super().run(result)
+        if not hasattr(self, "folder"):
+            return result
+        if len(result.failures) + len(result.errors) > failures:
+            print("\nscreenshots kept in " + self.folder, file=sys.stderr)
+        else:
+            shutil.rmtree(self.folder, ignore_errors=True)
+        return result
+
+    def end_viewer(self):
+        if self.viewer.poll() is None:
+            self.viewer.kill()
+            self.viewer.wait()
+
+    # --- the X server's view -------------------------------------------------------------
+
+    def top_windows(self):
+        root = self.server.display.screen().root
+        for window in root.query_tree().children:
+            try:
+                if window.get_attributes().map_state == X.IsViewable:
+                    yield window
+            except Exception:  # gone meanwhile
+                continue
+
+    def window_named(self, name):
+        for window in self.top_windows():
+            try:
+                if window.get_wm_name() == name:
+                    return window
+            except Exception:
+                continue
+        return None
+
+    def transient_for(self, owner):
+        for window in self.top_windows():
+            try:
+                hint = window.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW)
+            except Exception:
+                continue
+            if hint and hint.value[0] == owner.id:
+                return window
+        return None
+
+    def others(self, window):
+        """The viewer's other visible windows, e.g. a message box."""
+        for other in self.top_windows():
+            try:
+                if other.id != window.id and other.get_wm_class() == ("iniview", "iniview"):
+                    yield other
+            except Exception:
+                continue
+
+    def place_of(self, window):
+        geometry = window.get_geometry()
+        origin = window.translate_coords(self.server.display.screen().root, 0, 0)
+        return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+    def main_window(self):
+        window = wait_for('the window "Form1"', lambda: self.window_named("Form1"))
+        self.origin = self.place_of(window)[:2]
+        wait_for("the window painted sky blue", lambda: self.pixel(self.screenshot(), 600, 10)
+                 == SKY_BLUE)
+        return window
+
+    def screenshot(self):
+        """The whole screen as (width, height, rgb bytes); also kept as a file."""
+        self.shots += 1
+        path = os.path.join(self.folder, "screen-%02d.ppm" % self.shots)
+        subprocess.run(["/usr/bin/import", "-display", self.server.name, "-window", "root",
+                        "-depth", "8", path], check=True, timeout=WAIT)
+        with open(path, "rb") as image:
+            data = image.read()
+        magic, width, height, maximum = data.split(maxsplit=4)[:4]
+        self.assertEqual((magic, maximum), (b"P6", b"255"))
+        width, height = int(width), int(height)
+        return width, height, data[-width * height * 3:]
+
+    def pixel(self, shot, x, y):
+        """The colour at window-relative (x, y) of the main window."""
+        width, _, samples = shot
+        left, top = self.origin
+        at = ((top + y) * width + left + x) * 3
+        return tuple(samples[at:at + 3])
+
+    def pixels(self, shot, area):
+        left, top, right, bottom = area
+        for y in range(top, bottom + 1):
+            for x in range(left, right + 1):
+                yield x, y, self.pixel(shot, x, y)
+
+    def assert_all(self, shot, area, colour, what):
+        wrong = [(x, y, c) for x, y, c in self.pixels(shot, area) if c != colour]
+        self.assertEqual(wrong[:5], [], "%s: %d pixels not %s" % (what, len(wrong), colour))
+
+    # --- acting as desktop and user ------------------------------------------------------
+
+    def close_window(self, window):
+        d = self.server.display
+        message = protocol.event.ClientMessage(
+            window=window, client_type=d.intern_atom("WM_PROTOCOLS"),
+            data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(message)
+        d.flush()
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], check=True, timeout=WAIT,
+                       env=dict(os.environ, DISPLAY=self.server.name))
+
+    def assert_ends_with(self, status):
+        try:
+            self.viewer.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            self.fail("the viewer did not end")
+        out, err = self.viewer.communicate()
+        self.assertEqual(self.viewer.returncode, status, err.decode(errors="replace"))
+        self.assertEqual(out, b"")
+
+
+def dark(colour):
+    return max(colour) < 100
+
+
+class MainWindow(ViewerTest):
+    def test_shows_where_designed_and_ends_with_zero_when_closed(self):
+        window = self.main_window()
+        self.assertEqual(self.place_of(window), WINDOW)
+        self.assertEqual(window.get_wm_class(), ("iniview", "iniview"))
+        protocols = window.get_wm_protocols()
+        self.assertIn(self.server.display.intern_atom("WM_DELETE_WINDOW"), protocols)
+
+        shot = self.screenshot()
+        # Sky blue right of the button, above, right of and below the outline.
+        for x, y in [(600, 10), (690, 200), (300, 460), (185, 20)]:
+            self.assertEqual(self.pixel(shot, x, y), SKY_BLUE, "at %d,%d" % (x, y))
+        # The empty outline: Base inside its frame.
+        left, top, width, height = OUTLINE
+        self.assert_all(shot, (left + 4, top + 4, left + width - 4, top + height - 4), BASE,
+                        "inside the outline")
+
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+
+class ChooseFile(ViewerTest):
+    def test_chosen_file_shows_as_outline_and_its_path_in_the_label(self):
+        path = os.path.join(self.folder, "sample.ini")
+        with open(path, "w") as ini:
+            ini.write("; settings\n[Main]\nkey=value\n[Other]\nname=text\n")
+
+        window = self.main_window()
+        before = self.screenshot()
+        stored = self.text_reach(before)
+        self.assertGreater(stored, 0, "the stored caption shows no text")
+
+        self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
+        self.xdotool("click", "1")
+        dialog = wait_for("the file dialog", lambda: self.transient_for(window))
+        wait_for("the dialog to take the focus",
+                 lambda: self.server.display.get_input_focus().focus == dialog)
+        self.xdotool("type", "--delay", "10", path)
+        self.xdotool("key", "Return")
+        wait_for("the dialog to close", lambda: dialog not in self.top_windows())
+
+        after = wait_for("the file item", lambda: self.outline_filled(window))
+        # The file item alone, collapsed, as the current row; the rest of the outline Base.
+        right = FIRST_ROW[2]
+        self.assert_all(after, (right + 1, FIRST_ROW[1], OUTLINE[2] - 4, FIRST_ROW[3]), BASE,
+                        "right of the file item")
+        self.assert_all(after, (4, 60, OUTLINE[2] - 4, OUTLINE[1] + OUTLINE[3] - 4), BASE,
+                        "below the file item")
+
+        # The path is longer than the stored caption and sits on sky blue.
+        shown = self.text_reach(after)
+        self.assertGreater(shown, stored)
+        self.assert_all(after, (shown + 3, LABEL_BAND[1], LABEL_BAND[2], LABEL_BAND[3]),
+                        SKY_BLUE, "right of the path")
+        self.assert_all(after, (0, LABEL_BAND[3] + 4, LABEL_BAND[2], LABEL_BAND[3] + 20),
+                        SKY_BLUE, "below the label")
+
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+    def outline_filled(self, window):
+        for other in self.others(window):
+            raise AssertionError('"%s" came up instead of the file item' % other.get_wm_name())
+        shot = self.screenshot()
+        changed = sum(1 for _, _, c in self.pixels(shot, FIRST_ROW) if c != BASE)
+        return shot if changed > 100 else None
+
+    def text_reach(self, shot):
+        """The rightmost column of the label band with dark text pixels, or 0."""
+        return max((x for x, _, c in self.pixels(shot, LABEL_BAND) if dark(c)), default=0)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    BINARY = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
