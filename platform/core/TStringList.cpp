@@ -233,7 +233,11 @@ void TStringList::adopt(TextBuffer text)
     const std::size_t tokens = census.breakBytes - census.crlfs;
     // A break at the very end adds no line.
     const std::size_t count = end == 0 ? 0 : tokens + (isBreak(text.Data()[end - 1]) ? 0 : 1);
-    std::vector<Line> lines(count, Line { 0, 0, 0 });
+    std::vector<Line> lines;
+    // One record to spare: the caller usually inserts a line next, which must not make the
+    // vector grow to twice its size.
+    lines.reserve(count + 1);
+    lines.resize(count, Line { 0, 0, 0 });
 
     const std::uint64_t total = end - census.breakBytes + lineRoom * count;
     if (total > text.Size())
