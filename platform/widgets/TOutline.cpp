@@ -1,7 +1,9 @@
 #include "TOutline.h"
 
 #include "DisplayText.h"
+#include "TOutlineAccessible.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -61,6 +63,9 @@ TOutline::TOutline(QWidget *parent)
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(1);
     remeasure();
+    // Assistive technology sees the rows as tree items.
+    static const bool accessible = (QAccessible::installFactory(TOutlineAccessible::Factory), true);
+    (void)accessible;
 }
 
 void TOutline::SetStyle(TOutlineType style)
@@ -124,7 +129,10 @@ void TOutline::SetCurrentRow(std::size_t row)
     if (tree_.RowCount() == 0)
         return;
     row = std::min(row, tree_.RowCount() - 1);
+    const OutlineTree::Item was = current_;
     current_ = tree_.ItemAtRow(row);
+    if (current_ != was)
+        TOutlineAccessible::NotifyCurrent(this, current_);
     const std::size_t top = topRow();
     const std::size_t page = pageRows();
     if (row < top)
@@ -212,8 +220,11 @@ void TOutline::change(OutlineTree::Item item, Change how)
         break;
     }
     extent_.AddRows(tree_, row + 1, tree_.FirstRowFrom(tree_.End(item)));
-    if (current_ != OutlineTree::none && tree_.RowOf(current_) == OutlineTree::noRow)
+    TOutlineAccessible::NotifyToggled(this, item);
+    if (current_ != OutlineTree::none && tree_.RowOf(current_) == OutlineTree::noRow) {
         current_ = item; // the current row went into the collapsed item
+        TOutlineAccessible::NotifyCurrent(this, current_);
+    }
     updateScrollBars();
     viewport()->update();
 }

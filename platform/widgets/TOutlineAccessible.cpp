@@ -1,0 +1,121 @@
+#include "TOutlineAccessible.h"
+
+#include "TOutline.h"
+#include "TOutlineItemAccessible.h"
+
+#include <QScrollBar>
+
+#include <climits>
+
+TOutlineAccessible::TOutlineAccessible(TOutline *outline)
+    : QAccessibleWidget(outline, QAccessible::Tree)
+{ }
+
+TOutlineAccessible::~TOutlineAccessible()
+{
+    for (const auto &[item, id] : items_)
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+QAccessibleInterface *TOutlineAccessible::Factory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TOutline") && object && object->isWidgetType())
+        return new TOutlineAccessible(static_cast<TOutline *>(object));
+    return nullptr;
+}
+
+TOutline *TOutlineAccessible::outline() const
+{
+    return static_cast<TOutline *>(widget());
+}
+
+TOutlineAccessible *TOutlineAccessible::of(TOutline *outline)
+{
+    // Asking creates the interface, so only while a client listens.
+    if (!QAccessible::isActive())
+        return nullptr;
+    return dynamic_cast<TOutlineAccessible *>(QAccessible::queryAccessibleInterface(outline));
+}
+
+void TOutlineAccessible::NotifyToggled(TOutline *outline, OutlineTree::Item item)
+{
+    TOutlineAccessible *self = of(outline);
+    if (!self || item >= outline->Tree().ItemCount())
+        return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent stateChange(self->Item(item), changed);
+    QAccessible::updateAccessibility(&stateChange);
+    // The rows below it came or went.
+    QAccessibleEvent reorder(self, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+}
+
+void TOutlineAccessible::NotifyCurrent(TOutline *outline, OutlineTree::Item item)
+{
+    TOutlineAccessible *self = of(outline);
+    if (!self || item >= outline->Tree().ItemCount())
+        return;
+    QAccessibleInterface *current = self->Item(item);
+    QAccessibleEvent selection(current, QAccessible::Selection);
+    QAccessible::updateAccessibility(&selection);
+    if (outline->hasFocus()) {
+        QAccessibleEvent focus(current, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+QAccessibleInterface *TOutlineAccessible::Item(OutlineTree::Item item) const
+{
+    const auto known = items_.find(item);
+    if (known != items_.end()) {
+        if (QAccessibleInterface *iface = QAccessible::accessibleInterface(known->second))
+            return iface;
+        items_.erase(known);
+    }
+    auto *iface = new TOutlineItemAccessible(outline(), item);
+    items_.emplace(item, QAccessible::registerAccessibleInterface(iface));
+    return iface;
+}
+
+int TOutlineAccessible::childCount() const
+{
+    return static_cast<int>(std::min<std::size_t>(outline()->Tree().RowCount(), INT_MAX));
+}
+
+QAccessibleInterface *TOutlineAccessible::child(int index) const
+{
+    if (index < 0 || index >= childCount())
+        return nullptr;
+    return Item(outline()->Tree().ItemAtRow(static_cast<std::size_t>(index)));
+}
+
+int TOutlineAccessible::indexOfChild(const QAccessibleInterface *child) const
+{
+    const auto *item = dynamic_cast<const TOutlineItemAccessible *>(child);
+    if (!item || item->parent() != this)
+        return -1;
+    const std::size_t row = item->Row();
+    return row == OutlineTree::noRow || row > INT_MAX ? -1 : static_cast<int>(row);
+}
+
+QAccessibleInterface *TOutlineAccessible::childAt(int x, int y) const
+{
+    const QWidget *view = outline()->viewport();
+    const QPoint at = view->mapFromGlobal(QPoint(x, y));
+    if (!view->rect().contains(at))
+        return nullptr; // the frame or the scroll bars
+    const std::size_t row = static_cast<std::size_t>(outline()->verticalScrollBar()->value())
+        + static_cast<std::size_t>(at.y() / outline()->RowHeight());
+    if (row >= outline()->Tree().RowCount())
+        return nullptr;
+    return Item(outline()->Tree().ItemAtRow(row));
+}
+
+QAccessibleInterface *TOutlineAccessible::focusChild() const
+{
+    if (!outline()->hasFocus() || outline()->Tree().RowCount() == 0)
+        return nullptr;
+    return Item(outline()->Tree().ItemAtRow(outline()->CurrentRow()));
+}

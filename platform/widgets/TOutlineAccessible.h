@@ -1,0 +1,43 @@
+#pragma once
+
+#include "OutlineTree.h"
+
+#include <QAccessibleWidget>
+
+#include <unordered_map>
+
+class TOutline;
+
+// What assistive technology sees of a TOutline: a tree whose children are the visible rows,
+// each a tree item (TOutlineItemAccessible). Item interfaces are made only when asked for and
+// kept (one per item ever asked for) until the control goes, so the cost follows what a
+// client reads, never the item count.
+class TOutlineAccessible : public QAccessibleWidget
+{
+public:
+    explicit TOutlineAccessible(TOutline *outline);
+    ~TOutlineAccessible() override;
+
+    // The factory for QAccessible::installFactory: this interface for a TOutline, else none.
+    static QAccessibleInterface *Factory(const QString &className, QObject *object);
+
+    // Tell clients that `item` was expanded or collapsed, or became current. Cheap and
+    // without effect while no client listens.
+    static void NotifyToggled(TOutline *outline, OutlineTree::Item item);
+    static void NotifyCurrent(TOutline *outline, OutlineTree::Item item);
+
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *focusChild() const override;
+
+    // The interface of `item`, made on first use.
+    QAccessibleInterface *Item(OutlineTree::Item item) const;
+
+private:
+    TOutline *outline() const;
+    static TOutlineAccessible *of(TOutline *outline);
+
+    mutable std::unordered_map<OutlineTree::Item, QAccessible::Id> items_;
+};

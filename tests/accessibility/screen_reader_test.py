@@ -1,0 +1,212 @@
+#!/usr/bin/python3
+"""The outline window as a screen reader sees it: the tree, its items' names, levels and
+states read through AT-SPI, and how they change when keys are pressed.
+
+Usage: screen_reader_test.py OutlineWindowBinary
+
+Starts its own Xvfb, then runs itself again inside its own D-Bus session (dbus-run-session)
+with its own accessibility bus (at-spi-bus-launcher). Every wait is bounded and every process
+started here is stopped before the end.
+"""
+
+import os
+import select
+import subprocess
+import sys
+import time
+import unittest
+
+WAIT = 15.0  # seconds for anything to appear or change
+PROGRAM = ""
+
+
+def wait_for(what, probe, timeout=WAIT):
+    """Polls probe until it returns something true; fails with `what` at the deadline."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        try:
+            value = probe()
+            if value:
+                return value
+            last = value
+        except Exception as error:  # the bus or the object may not be there yet
+            last = error
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for %s (last: %r)" % (what, last))
+        time.sleep(0.1)
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + WAIT
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(read_end, 16) if ready else b""
+        if not chunk:
+            os.close(read_end)
+            stop(process)
+            raise SystemExit("Xvfb gave no display number")
+        number += chunk
+    os.close(read_end)
+    return process, ":" + number.decode().strip()
+
+
+def outer(program):
+    """Xvfb, then this script again in a D-Bus session of its own."""
+    xvfb, name = start_xvfb()
+    env = dict(os.environ, DISPLAY=name)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    env.pop("AT_SPI_BUS_ADDRESS", None)
+    try:
+        inner = subprocess.Popen(
+            ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "--inner",
+             program], env=env, start_new_session=True)
+        try:
+            return inner.wait(100)
+        except subprocess.TimeoutExpired:
+            os.killpg(inner.pid, 9)
+            inner.wait()
+            print("the test inside the D-Bus session did not end in time", file=sys.stderr)
+            return 1
+    finally:
+        stop(xvfb)
+
+
+def describe(item):
+    """An item as a screen reader would read it out."""
+    import pyatspi
+    states = item.getState()
+    words = [name for state, name in [
+        (pyatspi.STATE_EXPANDABLE, "expandable"), (pyatspi.STATE_EXPANDED, "expanded"),
+        (pyatspi.STATE_COLLAPSED, "collapsed"), (pyatspi.STATE_SELECTED, "selected"),
+        (pyatspi.STATE_FOCUSED, "focused")] if states.contains(state)]
+    return "%s | %s | %s" % (item.name, item.description, " ".join(words))
+
+
+class ScreenReader(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.processes = []
+        launcher = subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.processes.append(launcher)
+        wait_for("the accessibility bus", lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], capture_output=True, timeout=5).returncode == 0)
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        cls.window = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL)
+        cls.processes.append(cls.window)
+        ready, _, _ = select.select([cls.window.stdout], [], [], WAIT)
+        if not ready or cls.window.stdout.readline() != b"ready\n":
+            cls.tearDownClass()
+            raise AssertionError("the outline window did not start")
+        import pyatspi
+        cls.pyatspi = pyatspi
+        name = os.path.basename(PROGRAM)
+
+        def application():
+            desktop = pyatspi.Registry.getDesktop(0)
+            return next((app for app in desktop if app and app.name == name), None)
+        cls.app = wait_for("the application on the bus", application)
+
+    @classmethod
+    def tearDownClass(cls):
+        for process in reversed(cls.processes):
+            stop(process)
+        if cls.window.stdout:
+            cls.window.stdout.close()
+
+    def find(self, role):
+        found = self.pyatspi.findDescendant(self.app, lambda node: node and node.getRole() == role)
+        self.assertIsNotNone(found, "no %s in the application" % role)
+        return found
+
+    def rows(self):
+        tree = self.find(self.pyatspi.ROLE_TREE)
+        return [describe(tree.getChildAtIndex(i)) for i in range(tree.childCount)]
+
+    def press(self, key, expected):
+        subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+        try:
+            return wait_for("the rows after " + key, lambda: self.rows() == expected and expected)
+        except AssertionError:
+            self.assertEqual(expected, self.rows())  # shows what there is instead
+
+    def test_controls_are_named_by_their_captions(self):
+        button = self.find(self.pyatspi.ROLE_PUSH_BUTTON)
+        self.assertEqual("Выбрать ini-файл", button.name)
+        # The label's text without its mnemonic mark; its role is the generic one of a plain
+        # widget, so it is found by that.
+        label = self.pyatspi.findDescendant(self.app, lambda node: node.name.startswith("Полный"))
+        self.assertIsNotNone(label, "no label in the application")
+        self.assertEqual(("Полный путь файла", "filler"),
+                         (label.name, label.getRoleName()))
+
+    def test_keys_expand_and_move_as_the_reader_hears(self):
+        steps = [
+            ("start", None, [
+                "sample.ini | level 1 | expandable collapsed selected focused"]),
+            ("plus expands", "plus", [
+                "sample.ini | level 1 | expandable expanded selected focused",
+                "[Общие] | level 2 | expandable collapsed",
+                "[Путь] | level 2 | expandable collapsed"]),
+            ("down moves", "Down", [
+                "sample.ini | level 1 | expandable expanded",
+                "[Общие] | level 2 | expandable collapsed selected focused",
+                "[Путь] | level 2 | expandable collapsed"]),
+            ("enter toggles", "Return", [
+                "sample.ini | level 1 | expandable expanded",
+                "[Общие] | level 2 | expandable expanded selected focused",
+                "name=value | level 3 | ",
+                "key=2 | level 3 | ",
+                "[Путь] | level 2 | expandable collapsed"]),
+            ("right goes to the first child", "Right", [
+                "sample.ini | level 1 | expandable expanded",
+                "[Общие] | level 2 | expandable expanded",
+                "name=value | level 3 | selected focused",
+                "key=2 | level 3 | ",
+                "[Путь] | level 2 | expandable collapsed"]),
+            ("minus on the top collapses all", "Home", None),
+            ("", "minus", [
+                "sample.ini | level 1 | expandable collapsed selected focused"]),
+        ]
+        for what, key, expected in steps:
+            with self.subTest(what):
+                if key is None:
+                    self.assertEqual(expected, wait_for("the first row",
+                                     lambda: self.rows() == expected and expected))
+                elif expected is None:
+                    subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+                    wait_for("the top row current",
+                             lambda: self.rows()[0].endswith("selected focused"))
+                else:
+                    self.press(key, expected)
+                print("%s:\n  %s" % (what or key, "\n  ".join(self.rows())))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) >= 3 and sys.argv[1] == "--inner":
+        PROGRAM = sys.argv[2]
+        unittest.main(argv=[sys.argv[0], "-v"])
+    elif len(sys.argv) == 2:
+        sys.exit(outer(sys.argv[1]))
+    else:
+        sys.exit(__doc__)
