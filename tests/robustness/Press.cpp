@@ -1,0 +1,63 @@
+#include "Press.h"
+
+#include "MainWindow.h"
+#include "ModalDriver.h"
+#include "TForm1.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Outcome Press(const QString &typed)
+{
+    TForm1 &form = MainWindow();
+    Outcome outcome;
+    const QPointer<QTimer> boxWatch = WhenModal<QMessageBox>([&outcome](QMessageBox *box) {
+        outcome.boxShown = true;
+        outcome.boxText = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    const QPointer<QTimer> dialogWatch = WhenModal<QFileDialog>([typed](QFileDialog *dialog) {
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        QApplication::setActiveWindow(dialog);
+        name->setFocus();
+        name->setText(typed);
+        emit name->textEdited(typed);
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    delete boxWatch.data();
+    delete dialogWatch.data();
+    const OutlineTree &tree = form.Outline1->Tree();
+    outcome.itemCount = tree.ItemCount();
+    // Large outlines are compared by their count alone.
+    if (outcome.itemCount <= 100) {
+        for (OutlineTree::Item i = 0; i < tree.ItemCount(); ++i)
+            outcome.items.push_back(
+                std::to_string(tree.Level(i)) + ":" + std::string(tree.Text(i)));
+    }
+    outcome.label = form.Label1->Caption();
+    outcome.fileName = form.OpenDialog1->FileName();
+    return outcome;
+}
+
+int WaitBounded(int pid, int seconds)
+{
+    for (int tick = 0; tick < seconds * 10; ++tick) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        usleep(100000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}

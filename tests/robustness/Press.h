@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// "level:text" for each outline item in document order, the text byte for byte.
+using Items = std::vector<std::string>;
+
+// What one press of the button left, as the user sees it.
+struct Outcome
+{
+    bool boxShown = false;
+    QString boxText;
+    Items items;
+    std::size_t itemCount = 0;
+    QString label;
+    QString fileName;
+};
+
+// Presses the button on the main window, types `typed` into the dialog's file name field and
+// presses Enter (Cancel if the dialog is still up then); answers any message box with OK.
+Outcome Press(const QString &typed);
+
+// Ends in `seconds` or when `pid` exits, whichever is first; a child still running then is
+// killed. Returns the wait status, or -1 after a kill.
+int WaitBounded(int pid, int seconds);
