@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -171,31 +170,6 @@ protected:
         };
     }
 
-    // Runs the permission case in a child that has dropped root; returns its wait status.
-    static int runAsUser()
-    {
-        static char filter[] = "--gtest_filter=BadFiles.EachCaseShowsWhatItCallsFor";
-        static char exe[] = "/proc/self/exe";
-        char *argv[] = { exe, filter, nullptr };
-        std::vector<std::string> env { std::string(userOnly) + "=1", "HOME=/nonexistent" };
-        for (char **e = environ; *e; ++e) {
-            if (std::strncmp(*e, "HOME=", 5) != 0)
-                env.emplace_back(*e);
-        }
-        std::vector<char *> envp;
-        for (std::string &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            const gid_t nobody = 65534;
-            if (setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0)
-                execve(exe, argv, envp.data());
-            _exit(127);
-        }
-        return WaitBounded(child, 120);
-    }
-
 private:
     QTemporaryDir dir_;
     std::vector<int> fds_;
@@ -225,7 +199,8 @@ TEST_F(BadFiles, EachCaseShowsWhatItCallsFor)
         EXPECT_EQ(got.fileName, c.typed);
     }
     if (userCasesLeft) {
-        const int status = runAsUser();
+        const int status = RunSelf("BadFiles.EachCaseShowsWhatItCallsFor",
+            { std::string(userOnly) + "=1", "HOME=/nonexistent" }, true, 120);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "the cases run as an ordinary user failed, status " << status;
     }

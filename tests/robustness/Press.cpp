@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,4 +62,27 @@ int WaitBounded(int pid, int seconds)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return -1;
+}
+
+int RunSelf(const char *test, const std::vector<std::string> &env, bool asUser, int seconds)
+{
+    std::string filter = std::string("--gtest_filter=") + test;
+    char exe[] = "/proc/self/exe";
+    char *argv[] = { exe, filter.data(), nullptr };
+    std::vector<std::string> all = env;
+    for (char **e = environ; *e; ++e)
+        all.emplace_back(*e); // the first of two equal names wins
+    std::vector<char *> envp;
+    for (std::string &e : all)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe between fork and exec in a threaded process.
+        const gid_t nobody = 65534;
+        if (!asUser || (setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0))
+            execve(exe, argv, envp.data());
+        _exit(127);
+    }
+    return WaitBounded(child, seconds);
 }

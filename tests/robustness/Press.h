@@ -24,6 +24,10 @@ struct Outcome
 // presses Enter (Cancel if the dialog is still up then); answers any message box with OK.
 Outcome Press(const QString &typed);
 
+// Runs this test program again for the one test `test` with `env` added to its environment,
+// as the user nobody when `asUser`; returns its wait status, -1 if it ran over `seconds`.
+int RunSelf(const char *test, const std::vector<std::string> &env, bool asUser, int seconds);
+
 // Ends in `seconds` or when `pid` exits, whichever is first; a child still running then is
 // killed. Returns the wait status, or -1 after a kill.
 int WaitBounded(int pid, int seconds);
