@@ -2,7 +2,6 @@
 
 #include "TStringList.h"
 
-#include <string>
 #include <string_view>
 
 namespace {
@@ -19,7 +18,6 @@ void BuildOutlineLines(TStringList &lines)
     // One pass from the top: kept lines are swapped down over the blank ones and the blank
     // ones are cut off at the end, which gives the same list as deleting each blank line
     // from the bottom up, without moving the tail once per deletion.
-    std::string converted;
     std::size_t kept = 1;
     const std::size_t count = lines.Count();
     for (std::size_t index = 1; index < count; ++index) {
@@ -32,13 +30,10 @@ void BuildOutlineLines(TStringList &lines)
             --last;
         if (first == last)
             continue;
-        const std::string_view trimmed = line.substr(first, last - first);
-        const bool section = trimmed.front() == '[' && trimmed.back() == ']';
-        converted.assign(section ? "\t" : "\t\t");
-        converted.append(trimmed);
+        const bool section = line[first] == '[' && line[last - 1] == ']';
         if (kept != index)
             lines.Exchange(kept, index);
-        lines.Put(kept, converted);
+        lines.PutPrefixed(kept, section ? "\t" : "\t\t", first, last - first);
         ++kept;
     }
     lines.Truncate(kept);

@@ -112,23 +112,9 @@ Census takeCensus(const char *data, std::size_t size)
 
 } // namespace
 
-void TStringList::checkIndex(std::size_t index, std::size_t limit) const
+void TStringList::outOfBounds(std::size_t index)
 {
-    if (index >= limit)
-        throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-}
-
-std::string_view TStringList::Strings(std::size_t index) const
-{
-    checkIndex(index, lines_.size());
-    const Line &line = lines_[index];
-    return { text_->Data() + line.offset, static_cast<std::size_t>(line.length) };
-}
-
-TStringList::Span TStringList::SpanOf(std::size_t index) const
-{
-    checkIndex(index, lines_.size());
-    return { lines_[index].offset, lines_[index].length };
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 TextBuffer &TStringList::writableText()
@@ -164,6 +150,29 @@ void TStringList::Put(std::size_t index, std::string_view text)
     line = Line(buffer.Append(text), text.size(), 0);
 }
 
+void TStringList::PutPrefixed(
+    std::size_t index, std::string_view prefix, std::size_t first, std::size_t length)
+{
+    const std::string_view part = Strings(index).substr(first, length);
+    const char *base = text_->Data();
+    const bool inside = prefix.data() >= base && prefix.data() < base + text_->Size();
+    const Line line = lines_[index];
+    const std::uint64_t start = line.offset + first;
+    const std::uint64_t free = line.room + first; // the line's bytes before the part
+    if (inside || prefix.size() > free) {
+        std::string text(prefix);
+        text.append(part);
+        Put(index, text);
+        return;
+    }
+    // The part stays where it is; only the prefix is written, into the bytes before it.
+    TextBuffer &buffer = writableText();
+    const std::uint64_t offset = start - prefix.size();
+    if (!prefix.empty())
+        std::memcpy(buffer.Data() + offset, prefix.data(), prefix.size());
+    lines_[index] = Line(offset, prefix.size() + part.size(), free - prefix.size());
+}
+
 void TStringList::Insert(std::size_t index, std::string_view text)
 {
     checkIndex(index, lines_.size() + 1);
@@ -181,13 +190,6 @@ void TStringList::Delete(std::size_t index)
 {
     checkIndex(index, lines_.size());
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
-void TStringList::Exchange(std::size_t first, std::size_t second)
-{
-    checkIndex(first, lines_.size());
-    checkIndex(second, lines_.size());
-    std::swap(lines_[first], lines_[second]);
 }
 
 void TStringList::Truncate(std::size_t count)

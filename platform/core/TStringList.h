@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // An ordered, unsorted list of 8-bit lines indexed from 0. Lines are bytes, never decoded.
@@ -33,11 +34,25 @@ public:
     TStringList() = default;
 
     std::size_t Count() const { return lines_.size(); }
-    std::string_view Strings(std::size_t index) const;
-    Span SpanOf(std::size_t index) const;
+    std::string_view Strings(std::size_t index) const
+    {
+        checkIndex(index, lines_.size());
+        const Line &line = lines_[index];
+        return { text_->Data() + line.offset, static_cast<std::size_t>(line.length) };
+    }
+    Span SpanOf(std::size_t index) const
+    {
+        checkIndex(index, lines_.size());
+        return { lines_[index].offset, lines_[index].length };
+    }
 
     // Replaces line `index` with `text`, which may be a view into this list.
     void Put(std::size_t index, std::string_view text);
+    // Replaces line `index` with `prefix` followed by the part of the line that
+    // Strings(index).substr(first, length) gives; so a line is trimmed and prefixed without
+    // moving its bytes when the room in front of the part holds the prefix.
+    void PutPrefixed(
+        std::size_t index, std::string_view prefix, std::size_t first, std::size_t length);
     // Inserts `text` before line `index`; `index` == Count() appends, so 0 is valid on an
     // empty list. Later lines move up by one.
     void Insert(std::size_t index, std::string_view text);
@@ -45,7 +60,12 @@ public:
     // Removes line `index`; later lines move down by one.
     void Delete(std::size_t index);
     // Swaps two lines without touching their bytes.
-    void Exchange(std::size_t first, std::size_t second);
+    void Exchange(std::size_t first, std::size_t second)
+    {
+        checkIndex(first, lines_.size());
+        checkIndex(second, lines_.size());
+        std::swap(lines_[first], lines_[second]);
+    }
     // Removes every line from `count` on; does nothing when the list is not longer.
     void Truncate(std::size_t count);
     void Clear();
@@ -77,7 +97,12 @@ private:
         std::uint64_t room : 8; // free bytes right before offset
     };
 
-    void checkIndex(std::size_t index, std::size_t limit) const;
+    void checkIndex(std::size_t index, std::size_t limit) const
+    {
+        if (index >= limit)
+            outOfBounds(index);
+    }
+    [[noreturn]] static void outOfBounds(std::size_t index);
     void adopt(TextBuffer text);
     TextBuffer &writableText();
 

@@ -77,7 +77,7 @@ TEST(TStringList, SplitsLongTextsWithBreaksAtEveryPosition)
         return lines;
     };
     std::vector<std::string> texts;
-    for (const std::string breaks : { "\r\n"s, "\r"s, "\n"s, "\n\r"s, "\r\r"s, "\0"s }) {
+    for (const std::string &breaks : { "\r\n"s, "\r"s, "\n"s, "\n\r"s, "\r\r"s, "\0"s }) {
         for (std::size_t at = 0; at < 70; ++at) {
             texts.push_back(std::string(at, 'x') + breaks + std::string(70 - at, 'y'));
             texts.push_back(std::string(at, 'x') + breaks);
