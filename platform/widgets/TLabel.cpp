@@ -2,6 +2,7 @@
 
 #include "ControlFont.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 
@@ -24,12 +25,22 @@ QString shownText(const QString &caption)
     return shown;
 }
 
+// Screen readers announce the label as static text with its shown text as name.
+QAccessibleInterface *labelAccessible(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("TLabel") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StaticText);
+    return nullptr;
+}
+
 } // namespace
 
 TLabel::TLabel(QWidget *parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    static const bool accessible = (QAccessible::installFactory(labelAccessible), true);
+    (void)accessible;
 }
 
 void TLabel::SetCaption(const QString &caption)

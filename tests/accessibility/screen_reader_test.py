@@ -153,11 +153,10 @@ class ScreenReader(unittest.TestCase):
     def test_controls_are_named_by_their_captions(self):
         button = self.find(self.pyatspi.ROLE_PUSH_BUTTON)
         self.assertEqual("Выбрать ini-файл", button.name)
-        # The label's text without its mnemonic mark; its role is the generic one of a plain
-        # widget, so it is found by that.
+        # The label's text without its mnemonic mark, announced as a label.
         label = self.pyatspi.findDescendant(self.app, lambda node: node.name.startswith("Полный"))
         self.assertIsNotNone(label, "no label in the application")
-        self.assertEqual(("Полный путь файла", "filler"),
+        self.assertEqual(("Полный путь файла", "label"),
                          (label.name, label.getRoleName()))
 
     def test_keys_expand_and_move_as_the_reader_hears(self):
