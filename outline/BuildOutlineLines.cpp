@@ -6,6 +6,9 @@
 
 namespace {
 
+constexpr std::string_view sectionPrefix = "\t";
+constexpr std::string_view entryPrefix = "\t\t";
+
 bool isBlank(char byte)
 {
     return byte == ' ' || byte == '\t';
@@ -33,7 +36,7 @@ void BuildOutlineLines(TStringList &lines)
         const bool section = line[first] == '[' && line[last - 1] == ']';
         if (kept != index)
             lines.Exchange(kept, index);
-        lines.PutPrefixed(kept, section ? "\t" : "\t\t", first, last - first);
+        lines.PutPrefixed(kept, section ? sectionPrefix : entryPrefix, first, last - first);
         ++kept;
     }
     lines.Truncate(kept);

@@ -117,13 +117,12 @@ void TStringList::outOfBounds(std::size_t index)
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-TextBuffer &TStringList::writableText()
+void TStringList::ownText()
 {
     if (!text_)
         text_ = std::make_shared<TextBuffer>();
-    else if (text_.use_count() > 1)
+    else
         text_ = std::make_shared<TextBuffer>(*text_); // a reader shares the bytes: copy first
-    return *text_;
 }
 
 void TStringList::Put(std::size_t index, std::string_view text)

@@ -104,7 +104,14 @@ private:
     }
     [[noreturn]] static void outOfBounds(std::size_t index);
     void adopt(TextBuffer text);
-    TextBuffer &writableText();
+    // The buffer, made this list's own first when it has none or shares it (copy on write).
+    TextBuffer &writableText()
+    {
+        if (!text_ || text_.use_count() > 1)
+            ownText();
+        return *text_;
+    }
+    void ownText();
 
     std::shared_ptr<TextBuffer> text_;
     std::vector<Line> lines_;
