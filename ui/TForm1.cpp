@@ -2,12 +2,11 @@
 
 #include "BuildOutlineLines.h"
 #include "ExtractFileName.h"
+#include "NativePath.h"
 #include "TLabel.h"
 #include "TOpenDialog.h"
 #include "TOutline.h"
 #include "TStringList.h"
-
-#include <QFile>
 
 #include <memory>
 
@@ -24,7 +23,7 @@ void TForm1::Button1Click(QObject *)
         Outline1->Clear();
         // Released on every path out of this block, failures included.
         const auto list = std::make_unique<TStringList>();
-        const std::string path = QFile::encodeName(OpenDialog1->FileName()).toStdString();
+        const std::string path = NativePath(OpenDialog1->FileName());
         list->LoadFromFile(path);
         list->Insert(0, ExtractFileName(path));
         BuildOutlineLines(*list);

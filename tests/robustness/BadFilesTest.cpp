@@ -163,9 +163,7 @@ protected:
             { "a path of about 1,000 characters", deepFile, "", { "1:deep.ini", "2:[a]" } },
             { "an ampersand in the name", amp, "", { "1:a&b.ini", "2:[a]" } },
             { "a leading space in the name", lead, "", { "1:lead.ini", "2:[a]" } },
-            { "a name that is not UTF-8", latin, "", { "1:\xE9.ini", "2:[a]" }, 0,
-                "product fault: the name goes through QString, so \\xE9 comes back as U+FFFD "
-                "and the file is never reached" },
+            { "a name that is not UTF-8", latin, "", { "1:\xE9.ini", "2:[a]" } },
             { "a newline in the name", newline, "", { "1:new\nline.ini", "2:[a]" } },
         };
     }
