@@ -47,6 +47,7 @@ void OutlineTree::Assign(const TStringList &lines)
         throw EOutOfMemory();
     text_ = lines.SharedText();
     items_.reserve(count);
+    AdviseHugePages(items_.data(), items_.capacity() * sizeof(Record));
 
     // path[l] is the item at level l + 1 on the way from the root down to the last item.
     std::vector<Item> path;

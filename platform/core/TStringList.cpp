@@ -238,6 +238,7 @@ void TStringList::adopt(TextBuffer text)
     // One record to spare: the caller usually inserts a line next, which must not make the
     // vector grow to twice its size.
     lines.reserve(count + 1);
+    AdviseHugePages(lines.data(), lines.capacity() * sizeof(Line));
     lines.resize(count, Line { 0, 0, 0 });
 
     const std::uint64_t total = end - census.breakBytes + lineRoom * count;

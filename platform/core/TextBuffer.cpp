@@ -2,10 +2,13 @@
 
 #include "EOutOfMemory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#include <sys/mman.h>
 
 TextBuffer::~TextBuffer()
 {
@@ -89,4 +92,14 @@ void TextBuffer::ShrinkToFit()
 {
     if (capacity_ > size_)
         reallocate(size_);
+}
+
+void AdviseHugePages(void *data, std::size_t size)
+{
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (from + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = (from + size) & ~(hugePage - 1);
+    if (first < last)
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
 }

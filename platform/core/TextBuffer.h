@@ -37,3 +37,8 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
+
+// Asks the system to back the whole huge pages inside [data, data + size) with huge pages when
+// they are first touched: far fewer page faults for a large block that is about to be filled
+// once. Only a hint; it changes no contents and never fails.
+void AdviseHugePages(void *data, std::size_t size);
