@@ -43,9 +43,45 @@ void OutlineExtent::Reset(const QFont &font, int indent)
         advances_.assign(0x10000, -1);
     }
     indent_ = indent;
-    widths_.clear();
-    widths_.shrink_to_fit();
-    rows_.clear();
+    std::vector<std::uint32_t>().swap(widths_);
+    ahead_ = 0;
+    std::fill(
+        counts_.begin(), counts_.begin() + std::min<std::size_t>(counts_.size(), widest_ + 1), 0u);
+    widest_ = 0;
+    wide_.clear();
+}
+
+std::uint64_t OutlineExtent::Widest() const
+{
+    return wide_.empty() ? widest_ : wide_.rbegin()->first;
+}
+
+void OutlineExtent::count(std::uint32_t width)
+{
+    if (width >= flatWidths) {
+        ++wide_[width];
+        return;
+    }
+    if (width >= counts_.size())
+        counts_.resize(std::max<std::size_t>(width + 1, 2 * counts_.size()), 0);
+    ++counts_[width];
+    widest_ = std::max(widest_, width);
+}
+
+void OutlineExtent::uncount(std::uint32_t width)
+{
+    if (width >= flatWidths) {
+        const auto found = wide_.find(width);
+        if (found != wide_.end() && --found->second == 0)
+            wide_.erase(found);
+        return;
+    }
+    if (width >= counts_.size() || counts_[width] == 0)
+        return;
+    --counts_[width];
+    // The next widest is below: walking down costs at most the histogram's size.
+    while (widest_ > 0 && counts_[widest_] == 0)
+        --widest_;
 }
 
 std::int32_t OutlineExtent::measure(char16_t unit)
@@ -61,14 +97,8 @@ std::int32_t OutlineExtent::measureOutsideBmp(char32_t point) const
     return toUnits(metrics_.horizontalAdvance(QString::fromUcs4(&point, 1)));
 }
 
-std::uint32_t OutlineExtent::TextWidth(const OutlineTree &tree, OutlineTree::Item item)
+std::uint64_t OutlineExtent::textWidth(const OutlineTree &tree, OutlineTree::Item item)
 {
-    if (widths_.size() < tree.ItemCount())
-        widths_.resize(tree.ItemCount(), unknown);
-    std::uint32_t &width = widths_[item];
-    if (width != unknown)
-        return width;
-
     const std::int32_t *const known = advances_.data();
     auto advance = [&](char16_t unit) {
         const std::int32_t found = known[unit];
@@ -106,27 +136,63 @@ std::uint32_t OutlineExtent::TextWidth(const OutlineTree &tree, OutlineTree::Ite
                                    : measureOutsideBmp(point);
         }
     }
-    width = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>((sum + unitsPerPixel - 1) / unitsPerPixel, unknown - 1));
-    return width;
+    return (sum + unitsPerPixel - 1) / unitsPerPixel;
 }
 
-std::uint64_t OutlineExtent::rowWidth(const OutlineTree &tree, OutlineTree::Item item)
+std::uint32_t OutlineExtent::measureRow(const OutlineTree &tree, OutlineTree::Item item)
 {
-    return std::uint64_t(indent_) * tree.Level(item) + TextWidth(tree, item);
+    if (item >= widths_.size())
+        widths_.resize(std::size_t(item) + 1, unknown);
+    const std::uint64_t width = std::uint64_t(indent_) * tree.Level(item) + textWidth(tree, item);
+    return widths_[item] = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, unknown - 1));
 }
 
 void OutlineExtent::AddRows(const OutlineTree &tree, std::size_t first, std::size_t last)
 {
-    for (std::size_t row = first; row < last; ++row)
-        ++rows_[rowWidth(tree, tree.ItemAtRow(row))];
+    const bool eager = last - std::min(first, last) <= eagerRows;
+    for (std::size_t row = first; row < last; ++row) {
+        const OutlineTree::Item item = tree.ItemAtRow(row);
+        if (known(item))
+            count(widths_[item]);
+        else if (eager)
+            count(measureRow(tree, item));
+        // else MeasureAhead counts it when it gets there
+    }
 }
 
 void OutlineExtent::RemoveRows(const OutlineTree &tree, std::size_t first, std::size_t last)
 {
     for (std::size_t row = first; row < last; ++row) {
-        const auto found = rows_.find(rowWidth(tree, tree.ItemAtRow(row)));
-        if (found != rows_.end() && --found->second == 0)
-            rows_.erase(found);
+        const OutlineTree::Item item = tree.ItemAtRow(row);
+        if (known(item)) // a row of unknown width was never counted
+            uncount(widths_[item]);
     }
+}
+
+bool OutlineExtent::MeasureAhead(const OutlineTree &tree, std::chrono::nanoseconds budget)
+{
+    const std::size_t items = tree.ItemCount();
+    if (ahead_ >= items)
+        return true;
+    widths_.reserve(items); // address space only: pages are touched as widths are written
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    // The rows are in document order, so one cursor tells which measured items are visible.
+    std::size_t row = tree.FirstRowFrom(ahead_);
+    const std::size_t rows = tree.RowCount();
+    while (ahead_ < items) {
+        const OutlineTree::Item end = static_cast<OutlineTree::Item>(
+            std::min<std::size_t>(items, std::size_t(ahead_) + 1024));
+        for (; ahead_ < end; ++ahead_) {
+            if (known(ahead_))
+                continue;
+            const std::uint32_t width = measureRow(tree, ahead_);
+            while (row < rows && tree.ItemAtRow(row) < ahead_)
+                ++row;
+            if (row < rows && tree.ItemAtRow(row) == ahead_)
+                count(width);
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    return ahead_ >= items;
 }

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 
@@ -21,6 +22,9 @@ namespace {
 // One line, "&" as itself, tabs not expanded (each drawn as a space), the rectangle's left
 // edge is where the text begins.
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
+
+// An idle slice of measuring widths ahead is this short, so input waits no longer.
+constexpr std::chrono::milliseconds measuringSlice { 4 };
 
 // The prefix typed for a search is forgotten after this long without typing.
 constexpr qint64 typingPauseMs = 1000;
@@ -62,6 +66,8 @@ TOutline::TOutline(QWidget *parent)
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(1);
+    measuring_.setInterval(0); // runs whenever no other event waits
+    connect(&measuring_, &QTimer::timeout, this, &TOutline::measureAhead);
     remeasure();
     // Assistive technology sees the rows as tree items.
     static const bool accessible = (QAccessible::installFactory(TOutlineAccessible::Factory), true);
@@ -178,6 +184,19 @@ void TOutline::remeasure()
     extent_.AddRows(tree_, 0, tree_.RowCount());
     updateScrollBars();
     viewport()->update();
+    if (extent_.Settled(tree_))
+        measuring_.stop();
+    else
+        measuring_.start();
+}
+
+void TOutline::measureAhead()
+{
+    const std::uint64_t was = extent_.Widest();
+    if (extent_.MeasureAhead(tree_, measuringSlice))
+        measuring_.stop();
+    if (extent_.Widest() != was)
+        updateScrollBars();
 }
 
 void TOutline::updateScrollBars()

@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <cstddef>
 
@@ -17,7 +18,11 @@
 //
 // The horizontal extent (the widest visible row) comes from OutlineExtent: per-character
 // advances summed once per item and font, and a histogram of the visible rows' widths kept up
-// to date with every row shown or hidden, so no operation measures the whole tree.
+// to date with every row shown or hidden, so no operation measures the whole tree. The items'
+// widths are measured ahead of need while the event loop is idle, a few milliseconds at a time,
+// from the moment lines are assigned; until that has reached a row shown in a large batch
+// (such as "*" on a big item right after assigning), the horizontal scroll bar's range leaves
+// it out and settles a moment later.
 //
 // Keys: Up, Down, Page Up, Page Down, Home, End move the current row; Enter toggles, "+" and
 // "-" expand and collapse, "*" expands all below the current item; Left goes to the parent,
@@ -75,6 +80,8 @@ public:
     void SetCurrentRow(std::size_t row);
     // The height of a row in pixels, also the indentation per level.
     int RowHeight() const;
+    // Whether every item's width is measured, so the horizontal extent is final.
+    bool ExtentSettled() const { return extent_.Settled(tree_); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -92,6 +99,8 @@ private:
 
     void change(OutlineTree::Item item, Change how);
     void remeasure();
+    // One idle slice of measuring ahead.
+    void measureAhead();
     void updateScrollBars();
     std::size_t pageRows() const;
     std::size_t topRow() const;
@@ -110,6 +119,7 @@ private:
 
     OutlineTree tree_;
     OutlineExtent extent_;
+    QTimer measuring_;
     OutlineTree::Item current_ = OutlineTree::none;
     TOutlineType style_ = otStandard;
     int itemHeight_ = 13;
