@@ -1,16 +1,11 @@
 #include "MainWindow.h"
-#include "ModalDriver.h"
+#include "Press.h"
 #include "QtPrinters.h"
 #include "TForm1.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,69 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-using Items = QStringList;
-
-// What a press left behind, as the user sees it.
-struct Outcome
-{
-    QString initial; // the file the dialog started at
-    bool boxShown = false;
-    QString boxText;
-    Items items; // "level:text" in document order
-    QString label;
-    QString fileName;
-};
-
-Items itemsOf(const TOutline &outline)
-{
-    Items items;
-    const OutlineTree &tree = outline.Tree();
-    for (OutlineTree::Item i = 0; i < tree.ItemCount(); ++i) {
-        const std::string_view text = tree.Text(i);
-        items << QString::number(tree.Level(i)) + ":"
-                + QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
-    return items;
-}
-
-// Presses the button and answers the dialog: Cancel when `typed` is empty, else types it into
-// the file name field and presses Enter (and Cancel if the dialog is still up then). Any
-// message box is answered with OK.
-Outcome press(const QString &typed)
-{
-    TForm1 &form = MainWindow();
-    Outcome outcome;
-    const QPointer<QTimer> boxWatch = WhenModal<QMessageBox>([&outcome](QMessageBox *box) {
-        outcome.boxShown = true;
-        outcome.boxText = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
-    WhenModal<QFileDialog>([&outcome, typed](QFileDialog *dialog) {
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        if (!name->text().isEmpty())
-            outcome.initial = dialog->selectedFiles().value(0);
-        if (typed.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // As typed by the user: the field has the focus, so typing replaces the selection
-        // the dialog started with.
-        QApplication::setActiveWindow(dialog);
-        name->setFocus();
-        name->setText(typed);
-        emit name->textEdited(typed);
-        QTest::keyClick(name, Qt::Key_Return);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
-    delete boxWatch.data();
-    outcome.items = itemsOf(*form.Outline1);
-    outcome.label = form.Label1->Caption();
-    outcome.fileName = form.OpenDialog1->FileName();
-    return outcome;
-}
 
 // Keeps a file open for writing in another process while it lives.
 class Writer
@@ -141,7 +73,7 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
     const QString busyPath = write("busy.ini", "[a]\n");
     const QString missingPath = d + "/missing.ini";
     ASSERT_TRUE(QDir(d).mkdir("folder"));
-    const auto sampleItems = [](const QString &name) {
+    const auto sampleItems = [](const std::string &name) {
         return Items { "1:" + name, "2:; top", "2:[Window]", "3:Width = 640", "2:[Colours]",
             "3:Back=Silver" };
     };
@@ -191,11 +123,12 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome got = press(c.typed);
+        const Outcome got = Press(c.typed);
         EXPECT_EQ(got.initial, c.expected.initial);
         EXPECT_EQ(got.boxShown, c.expected.boxShown);
         EXPECT_EQ(got.boxText, c.expected.boxText);
         EXPECT_EQ(got.items, c.expected.items);
+        EXPECT_EQ(got.itemCount, c.expected.items.size());
         EXPECT_EQ(got.label, c.expected.label);
         EXPECT_EQ(got.fileName, c.expected.fileName);
     }
@@ -208,7 +141,7 @@ TEST(ChooseFile, ShownOutlineStartsCollapsedOnTheFileItem)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("; c\n[a]\nk=1\n");
     file.close();
-    press(file.fileName());
+    Press(file.fileName());
     const TOutline &outline = *MainWindow().Outline1;
     EXPECT_EQ(outline.Tree().RowCount(), 1u);
     EXPECT_EQ(outline.CurrentRow(), 0u);

@@ -25,16 +25,25 @@ Outcome Press(const QString &typed)
         outcome.boxText = box->text();
         box->button(QMessageBox::Ok)->click();
     });
-    const QPointer<QTimer> dialogWatch = WhenModal<QFileDialog>([typed](QFileDialog *dialog) {
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        QApplication::setActiveWindow(dialog);
-        name->setFocus();
-        name->setText(typed);
-        emit name->textEdited(typed);
-        QTest::keyClick(name, Qt::Key_Return);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
+    const QPointer<QTimer> dialogWatch
+        = WhenModal<QFileDialog>([&outcome, typed](QFileDialog *dialog) {
+              auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+              if (!name->text().isEmpty())
+                  outcome.initial = dialog->selectedFiles().value(0);
+              if (typed.isEmpty()) {
+                  dialog->reject();
+                  return;
+              }
+              // Typed into the field while it has the focus, so the text replaces the selection the
+              // dialog started with.
+              QApplication::setActiveWindow(dialog);
+              name->setFocus();
+              name->setText(typed);
+              emit name->textEdited(typed);
+              QTest::keyClick(name, Qt::Key_Return);
+              if (dialog->isVisible())
+                  dialog->reject();
+          });
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     delete boxWatch.data();
     delete dialogWatch.data();

@@ -12,16 +12,18 @@ using Items = std::vector<std::string>;
 // What one press of the button left, as the user sees it.
 struct Outcome
 {
+    QString initial; // the file the dialog started at, "" when it started at none
     bool boxShown = false;
     QString boxText;
-    Items items;
-    std::size_t itemCount = 0;
+    Items items; // left empty for more than 100 items
     QString label;
     QString fileName;
+    std::size_t itemCount = 0;
 };
 
-// Presses the button on the main window, types `typed` into the dialog's file name field and
-// presses Enter (Cancel if the dialog is still up then); answers any message box with OK.
+// Presses the button on the main window and answers the dialog as a user would: Cancel when
+// `typed` is empty, else types it into the file name field and presses Enter (and Cancel if the
+// dialog is still up then). Any message box is answered with OK.
 Outcome Press(const QString &typed);
 
 // Runs this test program again for the one test `test` with `env` added to its environment,
