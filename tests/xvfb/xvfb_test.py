@@ -150,10 +150,12 @@ class ViewerTest(unittest.TestCase):
         return None
 
     def others(self, window):
-        """The viewer's other visible windows, e.g. a message box."""
+        """The viewer's other visible windows with a title, e.g. a message box; popups without
+        one (the file name completer's list, a tooltip) may linger a moment and do not count."""
         for other in self.top_windows():
             try:
-                if other.id != window.id and other.get_wm_class() == ("iniview", "iniview"):
+                if (other.id != window.id and other.get_wm_class() == ("iniview", "iniview")
+                        and other.get_wm_name()):
                     yield other
             except Exception:
                 continue
