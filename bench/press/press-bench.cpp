@@ -1,67 +1,174 @@
 // press-bench [--runs N] FILE...
-// Times the whole press of the viewer's button on each file, as a user meets it: the dialog
-// accepted with the file's path, then load, convert, assign and the first paint of the window,
-// on the real main window. Prints one markdown table row per file: the median and the range
-// of N runs (default 5) in milliseconds.
+// press-bench --once FILE
+// Times the viewer as a user meets it, on the real main window.
+//
+// With --runs (default 5), for each file and run: the whole press of the button (the dialog
+// accepted with the file's path, then load, convert, assign) and the first paint after it;
+// then on the outline, each followed by a repaint of the window: "*" on the file item at once,
+// "-" on it (collapsing all), the wait until every width is measured ahead, "*" again, End,
+// Home, Page Down, a scroll to the middle row and "-" again. After the runs of a file, with
+// all expanded, a press of the first file given (which frees the old outline). Last, closing
+// the window, up to the end of the outline's destruction. Prints one line per figure:
+// "step file milliseconds".
+//
+// With --once: starts, presses once with FILE, exits after the first paint; for timing the
+// whole process from outside.
 
 #include "ModalDriver.h"
 #include "TApplication.h"
 #include "TForm1.h"
+#include "TOutline.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <functional>
 
 namespace {
 
-double pressMilliseconds(const QString &path)
+QElapsedTimer clock_;
+
+double sinceMs(qint64 start)
 {
-    QElapsedTimer clock;
-    WhenModal<QFileDialog>([&clock, path](QFileDialog *dialog) {
+    return static_cast<double>(clock_.nsecsElapsed() - start) / 1e6;
+}
+
+void report(const char *step, const QString &file, double ms)
+{
+    std::printf("%s %s %.3f\n", step, qPrintable(file), ms);
+}
+
+// Presses the button and accepts the dialog with `path`; returns the time from Enter in the
+// dialog to the end of the press, and the first paint's time in `paint`.
+double press(const QString &path, double &paint)
+{
+    qint64 start = 0;
+    WhenModal<QFileDialog>([&start, path](QFileDialog *dialog) {
         auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
         QApplication::setActiveWindow(dialog);
         name->setFocus();
         name->setText(path);
         emit name->textEdited(path);
-        clock.start(); // from the user's Enter on
+        start = clock_.nsecsElapsed(); // from the user's Enter on
         QTest::keyClick(name, Qt::Key_Return);
     });
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    const double pressed = sinceMs(start);
+    const qint64 painting = clock_.nsecsElapsed();
     Form1->repaint(); // the first paint of the window with its new outline
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    paint = sinceMs(painting);
+    return pressed;
+}
+
+// The time of `action` followed by a repaint of the window.
+double withRepaint(const std::function<void()> &action)
+{
+    const qint64 start = clock_.nsecsElapsed();
+    action();
+    Form1->repaint();
+    return sinceMs(start);
+}
+
+void key(Qt::Key which)
+{
+    QTest::keyClick(Form1->Outline1, which);
+}
+
+void measure(const QString &path, const QString &name)
+{
+    double paint = 0;
+    const double pressed = press(path, paint);
+    report("press", name, pressed);
+    report("first_paint", name, paint);
+    report("press_paint", name, pressed + paint);
+    TOutline &outline = *Form1->Outline1;
+    outline.setFocus();
+
+    report("expand_all_at_once", name, withRepaint([] { key(Qt::Key_Asterisk); }));
+    report("collapse_all", name, withRepaint([] {
+        key(Qt::Key_Home);
+        key(Qt::Key_Minus);
+    }));
+    const qint64 waiting = clock_.nsecsElapsed();
+    while (!outline.ExtentSettled())
+        QCoreApplication::processEvents();
+    report("measured_ahead", name, sinceMs(waiting));
+
+    report("expand_all", name, withRepaint([] { key(Qt::Key_Asterisk); }));
+    report("end", name, withRepaint([] { key(Qt::Key_End); }));
+    report("home", name, withRepaint([] { key(Qt::Key_Home); }));
+    report("page_down", name, withRepaint([] { key(Qt::Key_PageDown); }));
+    report("scroll_middle", name, withRepaint([&outline] {
+        QScrollBar *bar = outline.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+    }));
+    report("collapse_all_expanded", name, withRepaint([] {
+        key(Qt::Key_Home);
+        key(Qt::Key_Minus);
+    }));
+}
+
+int runs(QStringList arguments)
+{
+    int count = 5;
+    if (arguments.size() >= 2 && arguments.first() == "--runs") {
+        count = std::max(1, arguments.at(1).toInt());
+        arguments = arguments.mid(2);
+    }
+    if (arguments.isEmpty())
+        return 2;
+    const QString small = QFileInfo(arguments.first()).absoluteFilePath();
+    QString last;
+    for (const QString &argument : arguments) {
+        const QString path = QFileInfo(argument).absoluteFilePath();
+        last = QFileInfo(path).fileName();
+        for (int run = 0; run < count; ++run)
+            measure(path, last);
+        // Choosing another file frees the expanded outline of this one.
+        double paint = 0;
+        for (int run = 0; run < count; ++run) {
+            (void)press(path, paint);
+            Form1->Outline1->setFocus();
+            key(Qt::Key_Asterisk);
+            const double pressed = press(small, paint);
+            report("press_small_after", last, pressed + paint);
+        }
+    }
+    // Closing frees the outline of the last file, expanded.
+    double paint = 0;
+    (void)press(QFileInfo(arguments.last()).absoluteFilePath(), paint);
+    Form1->Outline1->setFocus();
+    key(Qt::Key_Asterisk);
+    const qint64 closing = clock_.nsecsElapsed();
+    QObject::connect(Form1->Outline1, &QObject::destroyed,
+        [closing, last] { report("close", last, sinceMs(closing)); });
+    Form1->close();
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    clock_.start();
     return TApplication::Execute(argc, argv, [](TApplication &application) {
-        QStringList arguments = QCoreApplication::arguments().mid(1);
-        int runs = 5;
-        if (arguments.size() >= 2 && arguments.first() == "--runs") {
-            runs = std::max(1, arguments.at(1).toInt());
-            arguments = arguments.mid(2);
-        }
+        const QStringList arguments = QCoreApplication::arguments().mid(1);
         application.CreateForm(Form1);
         Form1->show();
         (void)QTest::qWaitForWindowExposed(Form1);
-        std::printf("| File | Press to first paint, median | min – max |\n|---|---:|---:|\n");
-        for (const QString &argument : arguments) {
-            const QString path = QFileInfo(argument).absoluteFilePath();
-            std::vector<double> times;
-            for (int run = 0; run < runs; ++run)
-                times.push_back(pressMilliseconds(path));
-            std::sort(times.begin(), times.end());
-            std::printf("| %s | %.1f ms | %.1f – %.1f ms |\n",
-                qPrintable(path.mid(path.lastIndexOf('/') + 1)), times[times.size() / 2],
-                times.front(), times.back());
+        if (arguments.size() == 2 && arguments.first() == "--once") {
+            double paint = 0;
+            (void)press(QFileInfo(arguments.at(1)).absoluteFilePath(), paint);
+            Form1->close();
+            return;
         }
+        (void)runs(arguments);
         std::fflush(stdout);
     });
 }
