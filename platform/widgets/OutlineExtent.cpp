@@ -150,23 +150,52 @@ std::uint32_t OutlineExtent::measureRow(const OutlineTree &tree, OutlineTree::It
 void OutlineExtent::AddRows(const OutlineTree &tree, std::size_t first, std::size_t last)
 {
     const bool eager = last - std::min(first, last) <= eagerRows;
+    // Millions of rows can come at once: the common case runs on local copies of the members.
+    const std::uint32_t *widths = widths_.data();
+    std::size_t measured = widths_.size();
+    std::uint32_t *counts = counts_.data();
+    std::size_t flat = counts_.size();
+    std::uint32_t widest = widest_;
     for (std::size_t row = first; row < last; ++row) {
         const OutlineTree::Item item = tree.ItemAtRow(row);
-        if (known(item))
-            count(widths_[item]);
-        else if (eager)
-            count(measureRow(tree, item));
-        // else MeasureAhead counts it when it gets there
+        const std::uint32_t width = item < measured ? widths[item] : unknown;
+        if (width < flat) {
+            ++counts[width];
+            widest = std::max(widest, width);
+            continue;
+        }
+        if (width == unknown && !eager)
+            continue; // MeasureAhead counts it when it gets there
+        widest_ = widest;
+        count(width == unknown ? measureRow(tree, item) : width);
+        widths = widths_.data();
+        measured = widths_.size();
+        counts = counts_.data();
+        flat = counts_.size();
+        widest = widest_;
     }
+    widest_ = widest;
 }
 
 void OutlineExtent::RemoveRows(const OutlineTree &tree, std::size_t first, std::size_t last)
 {
+    const std::uint32_t *const widths = widths_.data();
+    const std::size_t measured = widths_.size();
+    std::uint32_t *const counts = counts_.data();
+    const std::size_t flat = counts_.size();
     for (std::size_t row = first; row < last; ++row) {
         const OutlineTree::Item item = tree.ItemAtRow(row);
-        if (known(item)) // a row of unknown width was never counted
-            uncount(widths_[item]);
+        const std::uint32_t width = item < measured ? widths[item] : unknown;
+        if (width < flat) {
+            --counts[width]; // counted when it was shown, since its width was known then
+            continue;
+        }
+        if (width != unknown) // a row of unknown width was never counted
+            uncount(width);
     }
+    // Removing only lowers the widest; walking down costs at most the histogram's size.
+    while (widest_ > 0 && counts[widest_] == 0)
+        --widest_;
 }
 
 bool OutlineExtent::MeasureAhead(const OutlineTree &tree, std::chrono::nanoseconds budget)
