@@ -4,8 +4,11 @@
     report.py RESULTS_DIR README
 
 RESULTS_DIR holds core.json (core_bench's JSON output), files.txt (one benchmarked file a
-line), repetitions.txt, mem-<file>.txt (peak RSS in KiB of the text path, from /usr/bin/time -f %M) and
-baseline-<file>-<n>.txt (the lines printed by baseline-viewer, one file per run).
+line), repetitions.txt, mem-<file>.txt (peak RSS in KiB of the text path, from /usr/bin/time -f %M),
+baseline-<file>-<n>.txt (the lines printed by baseline-viewer, one file per run), and when the
+Qt part was built: press.txt (press-bench's "step file ms" lines), rss-shown-<file>.txt and
+rss-expanded-<file>.txt (the viewer's peak RSS in KiB), processes.json (hyperfine's export),
+processes-file.txt and once-phases.txt (press-bench --once's phases).
 """
 
 import json
@@ -26,6 +29,28 @@ STEPS = (
 
 TIME_TARGET = 8.0
 MEMORY_TARGET = 2.5
+
+# The viewer's steps on the real window, each with its label and the baseline figure it is
+# compared with (a tuple is a sum of baseline steps).
+PRESS_STEPS = (
+    ("press_paint", "press to first paint", ("load_build", "first_paint")),
+    ("first_paint", "first paint after assigning", "first_paint"),
+    ("expand_all_at_once", "\"*\" on the file item at once + repaint", "expand_all"),
+    ("collapse_all", "\"-\" on it (collapse all) + repaint", "collapse_all"),
+    ("measured_ahead", "widths measured ahead (idle, input served)", None),
+    ("expand_all", "\"*\" on the file item, measured + repaint", "expand_all"),
+    ("end", "End + repaint", "end"),
+    ("home", "Home + repaint", "home"),
+    ("page_down", "Page Down + repaint", "page_down"),
+    ("scroll_middle", "scroll to the middle row + repaint", "scroll_middle"),
+    ("collapse_all_expanded", "collapse all, measured + repaint", "collapse_all"),
+    ("frees_for_another", "freeing it for another file", "delete"),
+    ("close", "closing the window (outline expanded)", "delete"),
+)
+STAR_TARGET_MS = 75.0
+FREE_TARGET_MS = 50.0
+PAINT_SPREAD_MS = 3.0
+START_TARGET = 1.2
 
 
 def machine():
@@ -74,6 +99,27 @@ def baseline_results(folder, name):
                     runs.setdefault(parts[0], []).append(float(parts[1]))
         n += 1
     return runs
+
+
+def press_results(folder):
+    runs = {}
+    path = os.path.join(folder, "press.txt")
+    if not os.path.exists(path):
+        return runs
+    with open(path) as source:
+        for line in source:
+            parts = line.split()
+            if len(parts) == 3:
+                runs.setdefault((parts[0], parts[1]), []).append(float(parts[2]) / 1e3)
+    return runs
+
+
+def peak_kib(folder, name):
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return None
+    with open(path) as source:
+        return int(source.read().split()[-1])
 
 
 def seconds(value):
@@ -138,6 +184,146 @@ def main():
         if time_ratio is not None:
             verdicts.append((name, size, time_ratio, peak * 1024 / size))
 
+    press = press_results(folder)
+    viewer = ["| File | Step | Median | Min – max | × `wc -l` | Baseline | Baseline ÷ this |",
+              "|---|---|---:|---:|---:|---:|---:|"]
+    viewer_memory = ["| File | Size | Shown | × size | Limit (30 MiB + 2.5× size) | Expanded whole "
+                     "| Baseline expanded | Baseline ÷ this (expanded) |",
+                     "|---|---:|---:|---:|---:|---:|---:|---:|"]
+    empty_peak = peak_kib(folder, "rss-empty-window.txt")
+    if empty_peak:
+        viewer_memory.append("| empty Qt window | — | %s | — | — | — | — | — |" % mib(empty_peak))
+    medians = {}
+    first_name = os.path.basename(files[0]) if files else None
+    for path in files:
+        name = os.path.basename(path)
+        size = os.path.getsize(path)
+        base = baseline_results(folder, name)
+        wc = core.get(("WcLines", name), {}).get("median")
+        if press.get(("press_small_after", name)) and press.get(("press_paint", first_name)):
+            # The press of the small file after this one, less that press on its own.
+            alone = statistics.median(press[("press_paint", first_name)])
+            press[("frees_for_another", name)] = [
+                max(0.0, t - alone) for t in press[("press_small_after", name)]]
+        for step, label, base_key in PRESS_STEPS:
+            times = press.get((step, name))
+            if not times:
+                continue
+            median = statistics.median(times)
+            medians[(step, name)] = median
+            base_median = None
+            keys = base_key if isinstance(base_key, tuple) else (base_key,) if base_key else ()
+            if keys and all(base.get(k) for k in keys):
+                base_median = statistics.median([sum(v) for v in zip(*(base[k] for k in keys))])
+            viewer.append("| %s | %s | %s | %s – %s | %s | %s | %s |" % (
+                name, label, seconds(median), seconds(min(times)), seconds(max(times)),
+                "%.2f×" % (median / wc) if wc else "—",
+                seconds(base_median) if base_median else "—",
+                "%.0f×" % (base_median / median) if base_median and median > 0 else "—"))
+        shown = peak_kib(folder, "rss-shown-%s.txt" % name)
+        expanded = peak_kib(folder, "rss-expanded-%s.txt" % name)
+        base_peak = statistics.median(base["peak_rss_kb"]) if base.get("peak_rss_kb") else None
+        if shown:
+            limit = 30 * 1024 + 2.5 * size / 1024
+            medians[("rss", name)] = (max(shown, expanded or 0), limit)
+            viewer_memory.append("| %s | %s | %s | %.2f× | %s | %s | %s | %s |" % (
+                name, mib(size / 1024), mib(shown), shown * 1024 / size, mib(limit),
+                mib(expanded) if expanded else "—", mib(base_peak) if base_peak else "—",
+                "%.1f×" % (base_peak / expanded) if base_peak and expanded else "—"))
+
+    processes = []
+    process_file = None
+    if os.path.exists(os.path.join(folder, "processes.json")):
+        with open(os.path.join(folder, "processes.json")) as source:
+            runs = {r["command"]: r for r in json.load(source)["results"]}
+        with open(os.path.join(folder, "processes-file.txt")) as source:
+            process_file = source.read().strip()
+        empty = runs.get("empty-window", {}).get("median")
+        processes = ["| Program | Median | Min – max | × empty window | Baseline ÷ this |",
+                     "|---|---:|---:|---:|---:|"]
+        labels = (("empty-window", "empty Qt window: start, first paint, exit"),
+                  ("viewer", "viewer: start, one press with %s, first paint, exit" % process_file),
+                  ("baseline", "baseline: start, load %s, first paint, exit" % process_file))
+        base_whole = runs.get("baseline", {}).get("median")
+        for key, label in labels:
+            run = runs.get(key)
+            if not run:
+                continue
+            medians[("process", key)] = run["median"]
+            processes.append("| %s | %s | %s – %s | %s | %s |" % (
+                label, seconds(run["median"]), seconds(run["min"]), seconds(run["max"]),
+                "%.2f×" % (run["median"] / empty) if empty else "—",
+                "%.1f×" % (base_whole / run["median"]) if base_whole and key == "viewer"
+                else "—"))
+    phases = {}
+    if os.path.exists(os.path.join(folder, "once-phases.txt")):
+        with open(os.path.join(folder, "once-phases.txt")) as source:
+            for line in source:
+                parts = line.split()
+                if len(parts) == 2:
+                    phases[parts[0]] = float(parts[1]) / 1e3
+
+    goals = []
+    names = [os.path.basename(p) for p in files]
+    biggest = max(files, key=os.path.getsize) if files else None
+    big = os.path.basename(biggest) if biggest else None
+    wc_big = core.get(("WcLines", big), {}).get("median") if big else None
+    empty = medians.get(("process", "empty-window"))
+
+    def verdict(ok):
+        return "met" if ok else "missed"
+
+    if big and (("press_paint", big) in medians) and wc_big and empty:
+        limit = empty + TIME_TARGET * wc_big
+        value = medians[("press_paint", big)]
+        goals.append("- The whole press on %s: %s; limit an empty window's start plus %g× `wc -l` "
+                     "= %s + %g × %s = %s: %s." % (
+                         big, seconds(value), TIME_TARGET, seconds(empty), TIME_TARGET,
+                         seconds(wc_big), seconds(limit), verdict(value <= limit)))
+    viewer_whole = medians.get(("process", "viewer"))
+    if viewer_whole and empty:
+        line = ("- Start-up plus one press on %s, whole process: %s, %.2f× an empty window's "
+                "%s (limit %g×): %s." % (process_file, seconds(viewer_whole),
+                                         viewer_whole / empty, seconds(empty), START_TARGET,
+                                         verdict(viewer_whole <= START_TARGET * empty)))
+        if phases:
+            line += (" Inside it: the window shown at %s, the file dialog up at %s, the first "
+                     "paint after the press at %s from the process's start." % (
+                         seconds(phases.get("start_up", 0)), seconds(phases.get("dialog_up", 0)),
+                         seconds(phases.get("painted", 0))))
+        goals.append(line)
+    paints = [medians[("first_paint", n)] for n in names if ("first_paint", n) in medians]
+    if len(paints) > 1:
+        spread = (max(paints) - min(paints)) * 1e3
+        goals.append("- First paint after assigning: %s on the files from smallest to largest; "
+                     "spread %.1f ms (limit %g ms): %s." % (
+                         ", ".join(seconds(p) for p in paints), spread, PAINT_SPREAD_MS,
+                         verdict(spread <= PAINT_SPREAD_MS)))
+    if big and ("rss", big) in medians:
+        peak, limit = medians[("rss", big)]
+        goals.append("- Peak memory with %s shown (and expanded whole): %s, limit %s: %s." % (
+            big, mib(peak), mib(limit), verdict(peak <= limit)))
+    for step in ("expand_all_at_once", "expand_all"):
+        if big and (step, big) in medians:
+            value = medians[(step, big)] * 1e3
+            goals.append("- %s on %s: %.1f ms (limit %g ms): %s." % (
+                dict((s_, l) for s_, l, _ in PRESS_STEPS)[step].capitalize(), big, value,
+                STAR_TARGET_MS, verdict(value <= STAR_TARGET_MS)))
+    for step in ("end", "home", "page_down", "scroll_middle"):
+        values = [medians[(step, n)] for n in names if (step, n) in medians]
+        if len(values) > 1:
+            goals.append("- %s: %s from smallest to largest file: %s." % (
+                dict((s_, l) for s_, l, _ in PRESS_STEPS)[step], ", ".join(
+                    seconds(v) for v in values),
+                "constant" if max(values) - min(values) <= PAINT_SPREAD_MS / 1e3
+                else "not constant"))
+    for step in ("frees_for_another", "close"):
+        if big and (step, big) in medians:
+            value = medians[(step, big)] * 1e3
+            goals.append("- %s of %s: %.1f ms (limit %g ms): %s." % (
+                dict((s_, l) for s_, l, _ in PRESS_STEPS)[step].capitalize(), big, value,
+                FREE_TARGET_MS, verdict(value <= FREE_TARGET_MS)))
+
     largest = max(verdicts, key=lambda v: v[1]) if verdicts else None
     summary = []
     if largest:
@@ -184,6 +370,23 @@ few lone CR.
 - **Peak RSS**: `/usr/bin/time -f %%M` around `tools/outline-dump FILE --summary`, which runs
   exactly the text path once (plus a count per level), so it is the whole process's peak.
   The baseline's is its own `getrusage` peak after load, show, expand and delete.
+- **The viewer as a user meets it** (`bench/press/press-bench`, on the real main window, offscreen):
+  *press to first paint* runs from Enter in the file dialog through load, convert and assign
+  to the end of the window's first paint; then on the outline, each up to the end of the
+  window's repaint: "*" on the file item at once (before the widths are measured ahead, so its
+  rows are counted a moment later), "-" on it, the wait while the widths are measured ahead in
+  idle slices of a few ms, "*" again, End, Home, Page Down, a scroll to the middle row, "-".
+  *Freeing it for another file* is the press of the smallest file right after the expanded
+  outline of this one, less that press on its own; *closing* runs from `close()` to the end of
+  the outline's destruction. The baseline's counterparts: load + build + first paint,
+  `expandAll`, `collapseAll`, the same keys and scroll (each up to its repaint) and `clear`.
+  *Baseline ÷ this* is how many times faster the viewer is (above 1 is faster).
+- **Whole processes** (hyperfine, `-N`, offscreen): an empty Qt window (`bench/empty/`: a
+  `QApplication`, one widget shown, exit after its first paint), the viewer started by
+  `press-bench --once FILE` (main window, the dialog, one press, first paint, exit) and the
+  baseline with `--show`.
+- **Viewer peak RSS**: `/usr/bin/time -f %%M` around `press-bench --once FILE`, the whole
+  program with the file shown, and with `--expand`, after "*" on the file item.
 - The baseline (`bench/baseline/`) reads with `QFile::readLine`, trims with
   `QByteArray::trimmed`, decodes with `QString::fromLocal8Bit` and adds one `QTreeWidgetItem`
   per non-blank line under the current section, on the offscreen platform. It splits only at
@@ -201,9 +404,23 @@ Baseline viewer (median of its runs):
 
 %(baseline)s
 
-Memory:
+Memory of the text path:
 
 %(memory)s
+
+### The viewer as a user meets it
+
+%(goals)s
+
+%(viewer)s
+
+Whole processes:
+
+%(processes)s
+
+Peak memory of the whole viewer:
+
+%(viewer_memory)s
 """ % {
         "machine": machine(),
         "repetitions": repetitions,
@@ -211,6 +428,11 @@ Memory:
         "timing": "\n".join(timing),
         "baseline": "\n".join(baseline_rows) if len(baseline_rows) > 2 else "(not built)",
         "memory": "\n".join(memory),
+        "goals": "\n".join(goals) if goals else "(not measured)",
+        "viewer": "\n".join(viewer) if len(viewer) > 2 else "(not built)",
+        "processes": "\n".join(processes) if processes else "(not measured)",
+        "viewer_memory": "\n".join(viewer_memory) if len(viewer_memory) > 2
+        else "(not measured)",
     }
     with open(readme, "w") as out:
         out.write(text)

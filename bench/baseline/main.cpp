@@ -1,10 +1,12 @@
-// baseline-viewer FILE [--show] [--expand] [--delete]
+// baseline-viewer FILE [--show] [--expand] [--keys] [--delete]
 // The straightforward Qt way to show an INI file as a tree, as a yardstick for the viewer:
 // QFile::readLine per line, QByteArray::trimmed, one QTreeWidgetItem per non-blank line, the
 // file item on top, sections below it and every other line below the current section.
 //
 // Always loads and builds; --show shows the tree and waits for its first paint, --expand
-// expands everything and waits for the repaint (implies --show), --delete deletes all items.
+// expands everything and waits for the repaint (implies --show), --keys then presses End, Home
+// and Page Down, scrolls to the middle and collapses all, each up to its repaint (implies
+// --expand), --delete deletes all items.
 // Prints "name seconds" per step, then "peak_rss_kb N". QT_QPA_PLATFORM=offscreen is fine.
 
 #include "PaintedTreeWidget.h"
@@ -14,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTreeWidgetItem>
 
@@ -21,6 +25,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -68,25 +73,46 @@ bool waitForPaint(PaintedTreeWidget &tree, int paints)
     return true;
 }
 
+// Reports the time of `action` up to the end of the repaint it causes.
+bool timed(PaintedTreeWidget &tree, const QElapsedTimer &clock, const char *name,
+    const std::function<void()> &action)
+{
+    const int paints = tree.Paints();
+    const qint64 start = clock.nsecsElapsed();
+    action();
+    if (!waitForPaint(tree, paints))
+        return false;
+    report(name, tree.LastPaintEnd() - start);
+    return true;
+}
+
+void key(QTreeWidget &tree, Qt::Key which)
+{
+    QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier);
+    QApplication::sendEvent(&tree, &press);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QString path;
-    bool show = false, expand = false, remove = false;
+    bool show = false, expand = false, keys = false, remove = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--show") == 0)
             show = true;
         else if (std::strcmp(argv[i], "--expand") == 0)
             show = expand = true;
+        else if (std::strcmp(argv[i], "--keys") == 0)
+            show = expand = keys = true;
         else if (std::strcmp(argv[i], "--delete") == 0)
             remove = true;
         else
             path = QString::fromLocal8Bit(argv[i]);
     }
     if (path.isEmpty()) {
-        std::fputs("usage: baseline-viewer FILE [--show] [--expand] [--delete]\n", stderr);
+        std::fputs("usage: baseline-viewer FILE [--show] [--expand] [--keys] [--delete]\n", stderr);
         return 2;
     }
 
@@ -118,6 +144,21 @@ int main(int argc, char **argv)
         if (!waitForPaint(tree, paints))
             return 1;
         report("expand_all", tree.LastPaintEnd() - start);
+    }
+    if (keys) {
+        tree.setFocus();
+        tree.setCurrentItem(tree.topLevelItem(0));
+        const bool done = timed(tree, clock, "end", [&tree] { key(tree, Qt::Key_End); })
+            && timed(tree, clock, "home", [&tree] { key(tree, Qt::Key_Home); })
+            && timed(tree, clock, "page_down", [&tree] { key(tree, Qt::Key_PageDown); })
+            && timed(tree, clock, "scroll_middle",
+                [&tree] {
+                    QScrollBar *bar = tree.verticalScrollBar();
+                    bar->setValue(bar->maximum() / 2);
+                })
+            && timed(tree, clock, "collapse_all", [&tree] { tree.collapseAll(); });
+        if (!done)
+            return 1;
     }
     if (remove) {
         start = clock.nsecsElapsed();

@@ -12,9 +12,11 @@
 // "step file milliseconds".
 //
 // With --once: starts, presses once with FILE, exits after the first paint; for timing the
-// whole process from outside.
+// whole process from outside. Prints where the time went, from the process's start:
+// "start_up" (the window shown), "dialog_up" (the file dialog shown), "painted" (the first
+// paint after the press). With --once FILE --expand it also presses "*" on the file item, for
+// the peak memory of an outline expanded whole.
 
-#include "ModalDriver.h"
 #include "TApplication.h"
 #include "TForm1.h"
 #include "TOutline.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,12 +47,30 @@ void report(const char *step, const QString &file, double ms)
     std::printf("%s %s %.3f\n", step, qPrintable(file), ms);
 }
 
+// Runs `action` on the file dialog as soon as it is up, from inside its own loop; polled at
+// every turn of the loop, so the harness adds no wait of its own to the figures.
+void whenDialog(const std::function<void(QFileDialog *)> &action)
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            action(dialog);
+        }
+    });
+    poll->start(0);
+}
+
 // Presses the button and accepts the dialog with `path`; returns the time from Enter in the
-// dialog to the end of the press, and the first paint's time in `paint`.
-double press(const QString &path, double &paint)
+// dialog to the end of the press, and the first paint's time in `paint`. `up` is set to when
+// the dialog was shown.
+double press(const QString &path, double &paint, qint64 *up = nullptr)
 {
     qint64 start = 0;
-    WhenModal<QFileDialog>([&start, path](QFileDialog *dialog) {
+    whenDialog([&start, path, up](QFileDialog *dialog) {
+        if (up)
+            *up = clock_.nsecsElapsed();
         auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
         QApplication::setActiveWindow(dialog);
         name->setFocus();
@@ -162,9 +183,19 @@ int main(int argc, char **argv)
         application.CreateForm(Form1);
         Form1->show();
         (void)QTest::qWaitForWindowExposed(Form1);
-        if (arguments.size() == 2 && arguments.first() == "--once") {
+        if (arguments.size() >= 2 && arguments.first() == "--once") {
+            const double shown = sinceMs(0);
             double paint = 0;
-            (void)press(QFileInfo(arguments.at(1)).absoluteFilePath(), paint);
+            qint64 up = 0;
+            (void)press(QFileInfo(arguments.at(1)).absoluteFilePath(), paint, &up);
+            const double painted = sinceMs(0);
+            if (arguments.contains("--expand")) {
+                Form1->Outline1->setFocus();
+                key(Qt::Key_Asterisk);
+                Form1->repaint();
+            }
+            std::printf("start_up %.3f\ndialog_up %.3f\npainted %.3f\n", shown,
+                static_cast<double>(up) / 1e6, painted);
             Form1->close();
             return;
         }
