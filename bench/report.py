@@ -347,7 +347,10 @@ How fast the viewer's text path is, and how much memory it takes, on generated I
     bench/run 1 10       # only some sizes (MiB)
 
 `INIVIEW_BENCH_REPETITIONS` (default 5) and `INIVIEW_BENCH_BASELINE_RUNS` (default 3) set how
-often each figure is measured; `INIVIEW_BENCH_DATA` moves the generated files elsewhere.
+often each figure is measured (`INIVIEW_BENCH_BASELINE_RUNS=1 INIVIEW_BENCH_REPETITIONS=3` for a
+quicker run: the baseline's End alone takes over a minute on the 100 MiB file);
+`INIVIEW_BENCH_DATA` moves the generated files elsewhere. Whole processes are timed with
+hyperfine (installed by `scripts/setup`).
 `bench/generate-ini.py` writes the files (seeded, so the same bytes every time): a section
 every ~20 lines, keys with values of varied length, `;` and `#` comments, ~10%% blank lines,
 indented lines and trailing blanks, Cyrillic in CP1251 and UTF-8, LF with some CR LF and a
@@ -421,6 +424,14 @@ Whole processes:
 Peak memory of the whole viewer:
 
 %(viewer_memory)s
+
+Where a figure misses its goal, the time or memory is outside the outline: the press on the big
+file is the text path (loading, converting and placing the lines); the start-up is the main
+window's creation from its form description (the form loader's plug-in scan and the fonts) and
+the file dialog's own construction (its icons and file system model); the memory floor is the
+toolkit's, the empty window's row shows it, and on the big file the text itself (held once, with
+a record per item) is most of the rest. Against the baseline's peak the viewer cannot be 20×
+lower while it holds the file's bytes: the baseline itself is near 17× the file's size.
 """ % {
         "machine": machine(),
         "repetitions": repetitions,
