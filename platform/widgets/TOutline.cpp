@@ -1,6 +1,7 @@
 #include "TOutline.h"
 
 #include "DisplayText.h"
+#include "TApplication.h"
 #include "TOutlineAccessible.h"
 
 #include <QAccessible>
@@ -221,22 +222,28 @@ void TOutline::change(OutlineTree::Item item, Change how)
         return;
     // Only the rows below `item` up to its end can appear or go.
     extent_.RemoveRows(tree_, row + 1, tree_.FirstRowFrom(tree_.End(item)));
-    switch (how) {
-    case Change::expand:
-        tree_.Expand(item);
-        break;
-    case Change::collapse:
-        tree_.Collapse(item);
-        break;
-    case Change::expandAll:
-        tree_.ExpandAll(item);
-        break;
-    case Change::toggle:
-        if (tree_.Expanded(item))
-            tree_.Collapse(item);
-        else
+    try {
+        switch (how) {
+        case Change::expand:
             tree_.Expand(item);
-        break;
+            break;
+        case Change::collapse:
+            tree_.Collapse(item);
+            break;
+        case Change::expandAll:
+            tree_.ExpandAll(item);
+            break;
+        case Change::toggle:
+            if (tree_.Expanded(item))
+                tree_.Collapse(item);
+            else
+                tree_.Expand(item);
+            break;
+        }
+    } catch (...) {
+        // Count again what is shown, so the extent stays true to the rows left.
+        extent_.AddRows(tree_, row + 1, tree_.FirstRowFrom(tree_.End(item)));
+        throw;
     }
     extent_.AddRows(tree_, row + 1, tree_.FirstRowFrom(tree_.End(item)));
     TOutlineAccessible::NotifyToggled(this, item);
@@ -346,7 +353,24 @@ void TOutline::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
+// Input handlers run guarded: a failure (memory running out while rows are shown) is shown by
+// the exception display here and never unwinds through Qt's own frames.
 void TOutline::keyPressEvent(QKeyEvent *event)
+{
+    TApplication::Guard([this, event] { handleKey(event); });
+}
+
+void TOutline::mousePressEvent(QMouseEvent *event)
+{
+    TApplication::Guard([this, event] { handlePress(event); });
+}
+
+void TOutline::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    TApplication::Guard([this, event] { handleDoubleClick(event); });
+}
+
+void TOutline::handleKey(QKeyEvent *event)
 {
     const std::size_t rows = tree_.RowCount();
     const std::size_t row = CurrentRow();
@@ -449,7 +473,7 @@ void TOutline::search(const QString &typed)
     }
 }
 
-void TOutline::mousePressEvent(QMouseEvent *event)
+void TOutline::handlePress(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
     const QPoint at = event->position().toPoint();
@@ -462,7 +486,7 @@ void TOutline::mousePressEvent(QMouseEvent *event)
         change(item, Change::toggle);
 }
 
-void TOutline::mouseDoubleClickEvent(QMouseEvent *event)
+void TOutline::handleDoubleClick(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
     const std::size_t row = rowAt(at.y());
@@ -470,7 +494,7 @@ void TOutline::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     const OutlineTree::Item item = tree_.ItemAtRow(row);
     if (onSign(item, at.x())) {
-        mousePressEvent(event); // a second click on the sign toggles again
+        handlePress(event); // a second click on the sign toggles again
         return;
     }
     SetCurrentRow(row);

@@ -97,6 +97,9 @@ protected:
 private:
     enum class Change { expand, collapse, expandAll, toggle };
 
+    void handleKey(QKeyEvent *event);
+    void handlePress(QMouseEvent *event);
+    void handleDoubleClick(QMouseEvent *event);
     void change(OutlineTree::Item item, Change how);
     void remeasure();
     // One idle slice of measuring ahead.

@@ -496,6 +496,33 @@ TEST(TOutline, ShowsScrollBarsOnlyWhenNeeded)
     EXPECT_FALSE(outline->horizontalScrollBar()->isVisible());
 }
 
+TEST(TOutline, ExtentOfManyUnmeasuredRowsSettlesOnceMeasuredInIdleTime)
+{
+    // Far more rows than are measured on the spot, shown by "*" before the idle measuring has
+    // reached them; the widest sits at the very end.
+    TStringList lines;
+    lines.Add("f.ini");
+    for (int key = 0; key < 20000; ++key)
+        lines.Add("\t\tk" + std::to_string(key));
+    const std::string wide(120, 'W');
+    lines.Add("\t\t" + wide);
+    const auto outline = outlineOf({}, 5);
+    outline->SetLines(lines);
+    press(*outline, star);
+    EXPECT_EQ(outline->Tree().RowCount(), lines.Count());
+    for (int turn = 0; turn < 10000 && !outline->ExtentSettled(); ++turn)
+        QApplication::processEvents();
+    ASSERT_TRUE(outline->ExtentSettled());
+    QApplication::processEvents();
+    EXPECT_TRUE(outline->horizontalScrollBar()->isVisible());
+    EXPECT_GE(outline->horizontalScrollBar()->maximum() + outline->viewport()->width(),
+        2 * rowHeight + inkWidthOf(QString::fromStdString(wide)));
+
+    press(*outline, minus); // and it shrinks back when they are hidden
+    QApplication::processEvents();
+    EXPECT_FALSE(outline->horizontalScrollBar()->isVisible());
+}
+
 TEST(TOutline, ScrollsTheTextHorizontally)
 {
     const auto outline = outlineOf({ "f", "\t" + std::string(80, 'W') }, 3);
