@@ -56,7 +56,8 @@ void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         return;
     }
-    const std::string text = TApplication::StartupFailureText(Exception(message.trimmed().toStdString()));
+    const std::string text
+        = TApplication::StartupFailureText(Exception(message.trimmed().toStdString()));
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
     _exit(1);
