@@ -34,6 +34,7 @@ ReadOnlyFile::ReadOnlyFile(const std::string &path)
         error = EISDIR;
     else if (!S_ISREG(info.st_mode))
         error = EOPNOTSUPP;
+    size_ = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
     if (!error) {
         // A broken lease is signalled with SIGIO, whose default action ends the process; the
         // viewer holds the file only for one read, so the signal is simply not wanted.
@@ -61,11 +62,7 @@ ReadOnlyFile::~ReadOnlyFile()
 
 TextBuffer ReadOnlyFile::ReadText()
 {
-    struct stat info
-    { };
-    if (::fstat(fd_, &info) != 0)
-        throw EFOpenError::ForPath(path_, errno);
-    const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    const std::size_t size = size_; // what the file held when opened, whatever it holds now
 
     TextBuffer text;
     // Grow as the bytes arrive rather than trusting the size: a file that shrinks, or is

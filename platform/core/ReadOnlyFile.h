@@ -2,6 +2,7 @@
 
 #include "TextBuffer.h"
 
+#include <cstddef>
 #include <string>
 
 // A regular file opened for reading only, never created, and shared with readers only: while
@@ -28,5 +29,6 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+    std::size_t size_ = 0;
     bool leased_ = false;
 };

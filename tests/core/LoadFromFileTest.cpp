@@ -1,4 +1,5 @@
 #include "EFOpenError.h"
+#include "ReadOnlyFile.h"
 #include "TStringList.h"
 #include "TestFiles.h"
 
@@ -160,6 +161,62 @@ TEST(LoadFromFile, RefusesAFileWithoutReadPermission)
         return loadFailure(path);
     });
     EXPECT_EQ(message, expected(path, "Permission denied"));
+}
+
+TEST(LoadFromFile, ReadsOnlyWhatTheFileHeldWhenOpenedAndWhatIsThere)
+{
+    // Without a lease (not the file's owner) another process may change the file between the
+    // open and the read: the text is never longer than the size at open, nor than what is
+    // there to read.
+    TestDirectory dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string original = "[a]\nkey=value\n";
+    const struct
+    {
+        const char *name;
+        void (*change)(int fd);
+        std::string text;
+    } cases[] = {
+        { "grows after the open", [](int fd) { (void)!write(fd, "more=1\n", 7); }, original },
+        { "shrinks after the open", [](int fd) { (void)!ftruncate(fd, 3); }, "[a]" },
+        { "emptied after the open", [](int fd) { (void)!ftruncate(fd, 0); }, "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("changing.ini", original);
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        const std::string text = inChild([&] {
+            if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                return std::string("could not drop root");
+            ReadOnlyFile file(path);
+            const int writer = open(path.c_str(), O_WRONLY | O_APPEND);
+            c.change(writer);
+            close(writer);
+            const TextBuffer read = file.ReadText();
+            return std::string(read.Data() ? read.Data() : "", read.Size());
+        });
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+TEST(LoadFromFile, HoldsOffWritersWhileItReads)
+{
+    // The owner takes a read lease: a writer's open waits (here, without blocking, is refused)
+    // until the file is closed again.
+    TestDirectory dir;
+    const std::string path = dir.Write("leased.ini", "[a]\n");
+    {
+        ReadOnlyFile file(path);
+        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        const int error = errno;
+        EXPECT_EQ(writer, -1);
+        EXPECT_EQ(error, EWOULDBLOCK);
+        if (writer >= 0)
+            close(writer);
+    }
+    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(writer, 0);
+    close(writer);
 }
 
 TEST(LoadFromFile, RefusesAFileHeldOpenForWriting)
