@@ -40,6 +40,10 @@ std::string statusLine(const char *field)
 
 TEST(MemoryLimit, OutOfMemoryIsShownAndTheWindowStaysUsable)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limit "
+                    "leaves; the build without it runs this test";
+#endif
     if (const char *dir = std::getenv(childDir)) {
         ASSERT_TRUE(limited);
         const QString d = QFile::decodeName(dir);
