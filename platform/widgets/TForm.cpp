@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "ControlFont.h"
 #include "EResNotFound.h"
 #include "FormLoader.h"
 
@@ -97,17 +98,12 @@ void TForm::SetColor(const QColor &color)
 
 void TForm::SetFontName(const QString &name)
 {
-    QFont chosen = font();
-    chosen.setFamilies(QStringList { name, QStringLiteral("Sans Serif") });
-    chosen.setStyleHint(QFont::SansSerif);
-    setFont(chosen);
+    setFont(ControlFont(name, FontHeight(), false));
 }
 
 void TForm::SetFontHeight(int pixels)
 {
-    QFont chosen = font();
-    chosen.setPixelSize(pixels);
-    setFont(chosen);
+    setFont(ControlFont(FontName(), pixels, false));
 }
 
 // Width and Height include the frame, which is known only once the window manager has framed
