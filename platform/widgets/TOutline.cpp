@@ -101,6 +101,7 @@ int TOutline::RowHeight() const
 void TOutline::Clear()
 {
     tree_.Clear();
+    TOutlineAccessible::NotifyReset(this);
     current_ = OutlineTree::none;
     typed_.clear();
     remeasure();

@@ -37,6 +37,20 @@ TOutlineAccessible *TOutlineAccessible::of(TOutline *outline)
     return dynamic_cast<TOutlineAccessible *>(QAccessible::queryAccessibleInterface(outline));
 }
 
+void TOutlineAccessible::NotifyReset(TOutline *outline)
+{
+    // Asked also while no client listens (one interface per control at most), as a client may
+    // have held items before it stopped listening.
+    auto *self = dynamic_cast<TOutlineAccessible *>(QAccessible::queryAccessibleInterface(outline));
+    if (!self)
+        return;
+    for (const auto &[item, id] : self->items_)
+        QAccessible::deleteAccessibleInterface(id);
+    self->items_.clear();
+    QAccessibleEvent reorder(self, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+}
+
 void TOutlineAccessible::NotifyToggled(TOutline *outline, OutlineTree::Item item)
 {
     TOutlineAccessible *self = of(outline);

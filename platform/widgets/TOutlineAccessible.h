@@ -25,6 +25,9 @@ public:
     // without effect while no client listens.
     static void NotifyToggled(TOutline *outline, OutlineTree::Item item);
     static void NotifyCurrent(TOutline *outline, OutlineTree::Item item);
+    // Tell clients that every item is gone (the control was cleared or is being refilled): the
+    // item interfaces made so far are deleted, so none goes on to describe a new item.
+    static void NotifyReset(TOutline *outline);
 
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;

@@ -5,6 +5,7 @@
 #include "TStringList.h"
 #include "TestApplication.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -521,6 +522,22 @@ TEST(TOutline, ExtentOfManyUnmeasuredRowsSettlesOnceMeasuredInIdleTime)
     press(*outline, minus); // and it shrinks back when they are hidden
     QApplication::processEvents();
     EXPECT_FALSE(outline->horizontalScrollBar()->isVisible());
+}
+
+TEST(TOutline, ScreenReadersNeverSeeAnOldItemAfterRefilling)
+{
+    const auto outline = outlineOf({ "old.ini", "\t[old]" });
+    press(*outline, plus);
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(outline.get());
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->childCount(), 2);
+    const QAccessible::Id held = QAccessible::uniqueId(tree->child(1));
+    EXPECT_EQ(tree->child(1)->text(QAccessible::Name), "[old]");
+
+    outline->SetLines(listOf({ "new.ini", "\t[new]" }));
+    EXPECT_EQ(QAccessible::accessibleInterface(held), nullptr); // gone, not describing [new]
+    ASSERT_EQ(tree->childCount(), 1);
+    EXPECT_EQ(tree->child(0)->text(QAccessible::Name), "new.ini");
 }
 
 TEST(TOutline, ScrollsTheTextHorizontally)
