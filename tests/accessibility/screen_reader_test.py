@@ -16,6 +16,9 @@ import sys
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import xserver  # noqa: E402
+
 WAIT = 15.0  # seconds for anything to appear or change
 PROGRAM = ""
 
@@ -38,33 +41,14 @@ def wait_for(what, probe, timeout=WAIT):
 
 
 def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+    xserver.stop(process, WAIT)
 
 
 def start_xvfb():
-    read_end, write_end = os.pipe()
-    process = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + WAIT
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            os.close(read_end)
-            stop(process)
-            raise SystemExit("Xvfb gave no display number")
-        number += chunk
-    os.close(read_end)
-    return process, ":" + number.decode().strip()
+    try:
+        return xserver.start_xvfb(WAIT)
+    except RuntimeError as failure:
+        raise SystemExit(str(failure))
 
 
 def outer(program):

@@ -11,7 +11,6 @@ fails.
 """
 
 import os
-import select
 import shutil
 import subprocess
 import sys
@@ -20,6 +19,9 @@ import time
 import unittest
 
 from Xlib import X, Xatom, display, protocol
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import xserver  # noqa: E402
 
 BINARY = ""
 WAIT = 10.0  # seconds for anything to appear, change or end
@@ -51,39 +53,17 @@ class Xvfb:
     """An X server of its own on the first free display number."""
 
     def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + WAIT
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                os.close(read_end)
-                self.stop()
-                raise AssertionError("Xvfb gave no display number: "
-                                     + self.process.stderr.read().decode(errors="replace"))
-            number += chunk
-        os.close(read_end)
-        self.name = ":" + number.decode().strip()
+        try:
+            self.process, self.name = xserver.start_xvfb(WAIT)
+        except RuntimeError as failure:
+            raise AssertionError(str(failure))
         self.display = display.Display(self.name)
 
     def stop(self):
-        self.process.stderr.close()
         if getattr(self, "display", None):
             self.display.close()
             self.display = None
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(WAIT)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        xserver.stop(self.process, WAIT)
 
 
 class ViewerTest(unittest.TestCase):
