@@ -25,7 +25,7 @@ std::vector<std::string> ReferenceTrimmed(const TStringList &lines)
 {
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < lines.Count(); ++i) {
-        const std::string_view line = lines.Strings(i);
+        const std::string line = lines.Strings(i);
         std::size_t first = 0;
         std::size_t last = line.size();
         while (first < last && IsBlank(line[first]))
@@ -60,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Require(lines.Count() == expected.size() + 1, "one outline line per non-blank line");
     Require(lines.Strings(0) == name, "line 0 is unchanged");
     for (std::size_t i = 1; i < lines.Count(); ++i) {
-        const std::string_view line = lines.Strings(i);
+        const std::string line = lines.Strings(i);
         const std::string &text = expected[i - 1];
         const bool section = text.front() == '[' && text.back() == ']';
         const std::string prefix = section ? "\t" : "\t\t";
         Require(line == prefix + text, "each line is its trimmed text behind its prefix");
         // Implied by the above, but these are what the placement relies on.
-        const std::string_view rest = line.substr(prefix.size());
+        const std::string_view rest = std::string_view(line).substr(prefix.size());
         Require(!rest.empty() && !IsBlank(rest.front()) && !IsBlank(rest.back()),
             "a trimmed text is non-empty and has no blank at either end");
     }

@@ -40,7 +40,7 @@ Model ReferencePlacement(const TStringList &lines)
     Model model;
     std::vector<Item> latestAt(1, none); // [l]: the latest item at level l; [0] the root
     for (std::size_t i = 0; i < lines.Count(); ++i) {
-        const std::string_view line = lines.Strings(i);
+        const std::string line = lines.Strings(i);
         std::size_t t = 0;
         while (t < line.size() && (line[t] == ' ' || line[t] == '\t'))
             ++t;

@@ -59,13 +59,24 @@ void CheckLines(const TStringList &lines, std::string_view text)
 {
     std::string joined;
     for (std::size_t i = 0; i < lines.Count(); ++i) {
-        const std::string_view line = lines.Strings(i);
+        const std::string line = lines.Strings(i);
         Require(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos,
             "no line holds CR, LF or NUL");
-        const TStringList::Span span = lines.SpanOf(i);
-        Require(
-            span.length == line.size() && lines.SharedText()->Data() + span.offset == line.data(),
-            "SpanOf points at the bytes of Strings");
+        Require(lines.Indent(i) == 0 && lines.Body(i) == line, "a split line is all body");
+        // What the list keeps of each line's ends, against the bytes.
+        const std::size_t first = line.find_first_not_of(" \t");
+        const TStringList::Trim trim = lines.Trimmed(i);
+        if (first == std::string::npos) {
+            Require(trim.length == 0, "a blank line trims to nothing");
+            Require(lines.LeadingBlanks(i) == line.size(), "a blank line is all leading blanks");
+        } else {
+            const std::size_t last = line.find_last_not_of(" \t");
+            Require(trim.first == first && trim.length == last + 1 - first,
+                "Trimmed cuts exactly the blanks at both ends");
+            Require(trim.front == line[first] && trim.back == line[last],
+                "Trimmed knows the first and last byte left");
+            Require(lines.LeadingBlanks(i) == first, "LeadingBlanks counts the leading blanks");
+        }
         if (i > 0)
             joined += '\n';
         joined += line;

@@ -2,17 +2,13 @@
 
 #include "TStringList.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace {
 
-constexpr std::string_view sectionPrefix = "\t";
-constexpr std::string_view entryPrefix = "\t\t";
-
-bool isBlank(char byte)
-{
-    return byte == ' ' || byte == '\t';
-}
+constexpr std::size_t sectionTabs = 1;
+constexpr std::size_t entryTabs = 2;
 
 } // namespace
 
@@ -24,19 +20,14 @@ void BuildOutlineLines(TStringList &lines)
     std::size_t kept = 1;
     const std::size_t count = lines.Count();
     for (std::size_t index = 1; index < count; ++index) {
-        const std::string_view line = lines.Strings(index);
-        std::size_t first = 0;
-        std::size_t last = line.size();
-        while (first < last && isBlank(line[first]))
-            ++first;
-        while (last > first && isBlank(line[last - 1]))
-            --last;
-        if (first == last)
+        // The indent is all tabs, so it is cut off with the blanks.
+        const TStringList::Trim trim = lines.Trimmed(index);
+        if (trim.length == 0)
             continue;
-        const bool section = line[first] == '[' && line[last - 1] == ']';
+        const bool section = trim.front == '[' && trim.back == ']';
         if (kept != index)
             lines.Exchange(kept, index);
-        lines.PutPrefixed(kept, section ? sectionPrefix : entryPrefix, first, last - first);
+        lines.PutTrimmed(kept, section ? sectionTabs : entryTabs);
         ++kept;
     }
     lines.Truncate(kept);

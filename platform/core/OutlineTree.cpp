@@ -2,6 +2,7 @@
 
 #include "EOutOfMemory.h"
 #include "EOutlineError.h"
+#include "MemoryBlock.h"
 
 #include <algorithm>
 #include <numeric>
@@ -12,13 +13,19 @@ void OutlineTree::Clear()
     rows_.shrink_to_fit();
     items_.clear();
     items_.shrink_to_fit();
+    lines_.reset();
     text_.reset();
 }
 
 std::string_view OutlineTree::Text(Item item) const
 {
-    const Record &record = items_[item];
-    return { text_->Data() + record.offset, record.length };
+    const LineRecord &line = (*lines_)[item];
+    const std::string_view body(
+        text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()));
+    if (line.Lead() < LineRecord::many)
+        return body.substr(line.Lead());
+    const std::size_t blanks = body.find_first_not_of(" \t");
+    return blanks == std::string_view::npos ? std::string_view() : body.substr(blanks);
 }
 
 OutlineTree::Item OutlineTree::NextSibling(Item item) const
@@ -46,11 +53,13 @@ void OutlineTree::Assign(const TStringList &lines)
     if (count >= none)
         throw EOutOfMemory();
     text_ = lines.SharedText();
+    lines_ = lines.SharedLines();
     items_.reserve(count);
-    AdviseHugePages(items_.data(), items_.capacity() * sizeof(Record));
+    AdviseHugePages(items_.data(), items_.capacity() * sizeof(Node));
 
     // path[l] is the item at level l + 1 on the way from the root down to the last item.
     std::vector<Item> path;
+    path.reserve(16);
     auto closeDownTo = [&](std::size_t depth, Item end) {
         while (path.size() > depth) {
             items_[path.back()].end = end;
@@ -58,28 +67,25 @@ void OutlineTree::Assign(const TStringList &lines)
         }
     };
 
+    const LineTable &table = *lines_;
     for (std::size_t index = 0; index < count; ++index) {
-        const TStringList::Span span = lines.SpanOf(index);
-        const char *bytes = text_->Data() + span.offset;
-        std::uint64_t blanks = 0;
-        while (blanks < span.length && (bytes[blanks] == ' ' || bytes[blanks] == '\t'))
-            ++blanks;
+        const LineRecord &line = table[index];
+        const std::size_t blanks = line.Lead() < LineRecord::many ? line.Indent() + line.Lead()
+                                                                  : lines.LeadingBlanks(index);
         const std::size_t depth = path.size();
         if (blanks > depth + 1) {
             closeDownTo(0, static_cast<Item>(items_.size()));
             showTopItems();
             throw EOutlineError("File load error");
         }
-        const std::uint64_t length = span.length - blanks;
-        if (length > std::numeric_limits<std::uint32_t>::max() || depth >= levelMask)
-            throw EOutOfMemory(); // a single line of 4 GiB: nothing could show it anyway
+        if (depth >= levelMask)
+            throw EOutOfMemory(); // two billion levels: nothing could show them anyway
 
-        const auto level = static_cast<std::size_t>(std::min<std::uint64_t>(blanks, depth));
+        const std::size_t level = std::min(blanks, depth);
         const auto item = static_cast<Item>(items_.size());
         closeDownTo(level, item);
         const Item parent = level == 0 ? none : path[level - 1];
-        items_.push_back(Record { span.offset + blanks, static_cast<std::uint32_t>(length), parent,
-            item + 1, static_cast<std::uint32_t>(level + 1) });
+        items_.push_back(Node { parent, item + 1, static_cast<std::uint32_t>(level + 1) });
         path.push_back(item);
     }
     closeDownTo(0, static_cast<Item>(items_.size()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineTable.h"
 #include "TStringList.h"
 #include "TextBuffer.h"
 
@@ -16,8 +17,9 @@
 //
 // Items are numbered in document order (each item before its children), which is also the
 // order in which they are placed, so an item's descendants are exactly the items after it up
-// to End(item). Each item is a fixed-size record pointing into the text of the list it was
-// built from; that text is shared, not copied. Rows are the visible items in document order.
+// to End(item). Item i is line i of the list it was built from: the tree shares that list's
+// text and line records rather than copying them, and adds a fixed-size node per item. Rows
+// are the visible items in document order.
 //
 // Invariant: a collapsed item has no expanded descendant, so expanding an item shows exactly
 // its children, and collapsing it hides exactly the rows after its own up to End(item).
@@ -36,12 +38,13 @@ public:
     // item at level min(t, a) + 1, the new last child of the last item's ancestor at level
     // min(t, a), with the blanks cut off its text. A line with t > a + 1 raises EOutlineError
     // "File load error"; the items placed before it stay and the rest are not added. Keeps a
-    // share of the list's text buffer, not a reference to the list.
+    // share of the list's text and records, not a reference to the list.
     void Assign(const TStringList &lines);
 
     std::size_t ItemCount() const { return items_.size(); }
     // 1 for a top item, the parent's level plus 1 otherwise.
     unsigned Level(Item item) const { return items_[item].level & levelMask; }
+    // The item's line without its leading blanks.
     std::string_view Text(Item item) const;
     // The parent item, or `none` for a top item.
     Item Parent(Item item) const { return items_[item].parent; }
@@ -75,10 +78,8 @@ private:
     static constexpr std::uint32_t expandedFlag = 0x80000000u;
     static constexpr std::uint32_t levelMask = 0x7fffffffu;
 
-    struct Record
+    struct Node
     {
-        std::uint64_t offset;
-        std::uint32_t length;
         Item parent;
         Item end;
         std::uint32_t level; // with expandedFlag
@@ -88,6 +89,7 @@ private:
     void showTopItems();
 
     std::shared_ptr<const TextBuffer> text_;
-    std::vector<Record> items_;
+    std::shared_ptr<const LineTable> lines_;
+    std::vector<Node> items_;
     std::vector<Item> rows_;
 };

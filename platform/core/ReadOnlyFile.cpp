@@ -10,12 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-constexpr std::size_t firstChunk = std::size_t(1) << 20;
-
-} // namespace
-
 ReadOnlyFile::ReadOnlyFile(const std::string &path)
     : path_(path)
 {
@@ -60,30 +54,18 @@ ReadOnlyFile::~ReadOnlyFile()
     ::close(fd_);
 }
 
-TextBuffer ReadOnlyFile::ReadText()
+std::size_t ReadOnlyFile::Read(char *into, std::size_t most)
 {
-    const std::size_t size = size_; // what the file held when opened, whatever it holds now
-
-    TextBuffer text;
-    // Grow as the bytes arrive rather than trusting the size: a file that shrinks, or is
-    // mostly empty past a NUL, then costs only what was read.
-    text.Reserve(std::min(size, firstChunk));
-    while (text.Size() < size) {
-        if (text.Size() == text.Capacity())
-            text.Reserve(std::min(size, std::max(text.Capacity() * 2, firstChunk)));
-        const std::size_t want = std::min(size, text.Capacity()) - text.Size();
-        const ssize_t got = ::read(fd_, text.Data() + text.Size(), want);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EFOpenError::ForPath(path_, errno);
+    const std::size_t want = std::min(most, size_ - read_);
+    for (;;) {
+        if (want == 0)
+            return 0;
+        const ssize_t got = ::read(fd_, into, want);
+        if (got >= 0) {
+            read_ += static_cast<std::size_t>(got);
+            return static_cast<std::size_t>(got);
         }
-        if (got == 0)
-            break; // shorter than its size: keep what was read
-        const char *chunk = text.Data() + text.Size();
-        text.Resize(text.Size() + static_cast<std::size_t>(got));
-        if (std::memchr(chunk, '\0', static_cast<std::size_t>(got)))
-            break;
+        if (errno != EINTR)
+            throw EFOpenError::ForPath(path_, errno);
     }
-    return text;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TextBuffer.h"
-
 #include <cstddef>
 #include <string>
 
@@ -20,15 +18,18 @@ public:
     ReadOnlyFile(const ReadOnlyFile &) = delete;
     ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
 
-    // Reads the file from its start up to the size it had when opened, and stops early at
-    // the end of the file or right after the first NUL byte, which ends the text anyway. The
-    // buffer holds only bytes actually read. Raises EFOpenError on a read error and
-    // EOutOfMemory when the bytes do not fit in memory.
-    TextBuffer ReadText();
+    // The file's size when it was opened; no read goes past it.
+    std::size_t Size() const { return size_; }
+    // Reads up to `most` further bytes into `into` and returns how many were read: 0 at the
+    // end of the file or once Size() bytes have been read, so a file that grows meanwhile
+    // gives no more than it held and one that shrinks gives only what is there. Raises
+    // EFOpenError on a read error.
+    std::size_t Read(char *into, std::size_t most);
 
 private:
     std::string path_;
     int fd_ = -1;
     std::size_t size_ = 0;
+    std::size_t read_ = 0;
     bool leased_ = false;
 };

@@ -1,60 +1,85 @@
 #pragma once
 
+#include "LineTable.h"
 #include "TextBuffer.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 // An ordered, unsorted list of 8-bit lines indexed from 0. Lines are bytes, never decoded.
 //
-// All lines live in one shared text buffer with a fixed-size record per line, so a list of
-// millions of lines costs no heap object per line. Every loaded line keeps two spare bytes in
-// front of it, so replacing a line with a text at most two bytes longer (a prefix of tabs)
-// rewrites it in place. A copy made with SharedText() shares the buffer; the list copies it
-// before its next change (copy on write).
+// All lines live in one shared text buffer with a fixed-size record per line (a LineTable),
+// so a list of millions of lines costs no heap object per line. Loading splits the text where
+// it was read, without moving it. A line may begin with tabs kept in its record instead of
+// the buffer (its indent), which is how a line is indented without moving its bytes; the
+// line's text is the indent followed by its body. Copies made with SharedText() and
+// SharedLines() share the buffer and the records; the list copies them before its next change
+// (copy on write).
 //
 // Indices out of range raise Exception "List index out of bounds (N)". Views returned by
-// Strings() stay valid until the list is next changed.
+// Body() stay valid until the list is next changed.
 class TStringList
 {
 public:
-    // Where a line's bytes sit in the shared buffer.
-    struct Span
-    {
-        std::uint64_t offset;
-        std::uint64_t length;
-    };
-
     TStringList() = default;
 
-    std::size_t Count() const { return lines_.size(); }
-    std::string_view Strings(std::size_t index) const
+    std::size_t Count() const { return lines_ ? lines_->Size() : 0; }
+    // A copy of line `index`, its indent included.
+    std::string Strings(std::size_t index) const;
+    // The tabs in front of line `index` that are kept apart from its bytes.
+    std::size_t Indent(std::size_t index) const { return record(index).Indent(); }
+    // The bytes of line `index` after its indent.
+    std::string_view Body(std::size_t index) const
     {
-        checkIndex(index, lines_.size());
-        const Line &line = lines_[index];
-        return { text_->Data() + line.offset, static_cast<std::size_t>(line.length) };
+        const LineRecord &line = record(index);
+        return { text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()) };
     }
-    Span SpanOf(std::size_t index) const
+    // The spaces and tabs at the start of line `index`, its indent included.
+    std::size_t LeadingBlanks(std::size_t index) const
     {
-        checkIndex(index, lines_.size());
-        return { lines_[index].offset, lines_[index].length };
+        const LineRecord &line = record(index);
+        return line.Lead() < LineRecord::many ? line.Indent() + line.Lead() : countBlanks(index);
+    }
+    // What is left of line `index` when the spaces and tabs at both its ends are cut off:
+    // Body(index).substr(first, length), and its first and last byte when it is not empty.
+    struct Trim
+    {
+        std::size_t first;
+        std::size_t length;
+        char front;
+        char back;
+    };
+    // Reads none of the line's bytes, unless it starts or ends with hundreds of blanks.
+    Trim Trimmed(std::size_t index) const
+    {
+        const LineRecord &line = record(index);
+        if (line.Lead() >= LineRecord::many || line.Trail() >= LineRecord::many)
+            return trimBytes(index);
+        return { line.Lead(), static_cast<std::size_t>(line.Length() - line.Lead() - line.Trail()),
+            line.Front(), line.Back() };
     }
 
     // Replaces line `index` with `text`, which may be a view into this list.
     void Put(std::size_t index, std::string_view text);
-    // Replaces line `index` with `prefix` followed by the part of the line that
-    // Strings(index).substr(first, length) gives; so a line is trimmed and prefixed without
-    // moving its bytes when the room in front of the part holds the prefix.
-    void PutPrefixed(
-        std::size_t index, std::string_view prefix, std::size_t first, std::size_t length);
+    // Replaces line `index` with `tabs` tab characters followed by what Trimmed(index) leaves
+    // of it; its bytes do not move. Constant time unless the line starts or ends with
+    // hundreds of blanks, or `tabs` is over 255.
+    void PutTrimmed(std::size_t index, std::size_t tabs)
+    {
+        const LineRecord &line = record(index);
+        if (tabs > 255 || line.Lead() >= LineRecord::many || line.Trail() >= LineRecord::many) {
+            putTrimmedBytes(index, tabs);
+            return;
+        }
+        const LineRecord updated = line.Trimmed(static_cast<unsigned>(tabs));
+        writableLines()[index] = updated;
+    }
     // Inserts `text` before line `index`; `index` == Count() appends, so 0 is valid on an
-    // empty list. Later lines move up by one.
+    // empty list. Later lines move up by one; inserting before the first line after a load
+    // costs no move.
     void Insert(std::size_t index, std::string_view text);
     void Add(std::string_view text) { Insert(Count(), text); }
     // Removes line `index`; later lines move down by one.
@@ -62,9 +87,10 @@ public:
     // Swaps two lines without touching their bytes.
     void Exchange(std::size_t first, std::size_t second)
     {
-        checkIndex(first, lines_.size());
-        checkIndex(second, lines_.size());
-        std::swap(lines_[first], lines_[second]);
+        record(first);
+        record(second);
+        LineTable &lines = writableLines();
+        std::swap(lines[first], lines[second]);
     }
     // Removes every line from `count` on; does nothing when the list is not longer.
     void Truncate(std::size_t count);
@@ -75,44 +101,44 @@ public:
     // end adds no empty line. Every other byte stays.
     void SetText(std::string_view text);
     // Replaces the lines with those of the file at `path`, split as by SetText. Raises
-    // EFOpenError when the file cannot be opened or read, EOutOfMemory when it does not fit.
+    // EFOpenError when the file cannot be opened or read, EOutOfMemory when it does not fit;
+    // the list is then unchanged.
     void LoadFromFile(const std::string &path);
 
-    // The buffer holding every line's bytes, for a reader that keeps its own copy of the
-    // lines (the outline) without copying the bytes.
+    // The buffer and the records behind the lines, for a reader that keeps its own copy of
+    // the lines (the outline) without copying either. Null for a list never filled.
     std::shared_ptr<const TextBuffer> SharedText() const { return text_; }
+    std::shared_ptr<const LineTable> SharedLines() const { return lines_; }
 
 private:
-    // 16 bytes a line: no line can be 2^56 bytes long, and more room than 255 bytes is not
-    // worth keeping.
-    struct Line
+    const LineRecord &record(std::size_t index) const
     {
-        Line(std::uint64_t at, std::uint64_t size, std::uint64_t spare)
-            : offset(at)
-            , length(size & ((std::uint64_t(1) << 56) - 1))
-            , room(std::min<std::uint64_t>(spare, 255) & 255)
-        { }
-        std::uint64_t offset;
-        std::uint64_t length : 56;
-        std::uint64_t room : 8; // free bytes right before offset
-    };
-
-    void checkIndex(std::size_t index, std::size_t limit) const
-    {
-        if (index >= limit)
+        if (index >= Count())
             outOfBounds(index);
+        return (*lines_)[index];
     }
     [[noreturn]] static void outOfBounds(std::size_t index);
-    void adopt(TextBuffer text);
-    // The buffer, made this list's own first when it has none or shares it (copy on write).
+    std::size_t countBlanks(std::size_t index) const;
+    Trim trimBytes(std::size_t index) const;
+    void putTrimmedBytes(std::size_t index, std::size_t tabs);
+    void adopt(std::shared_ptr<TextBuffer> text, std::shared_ptr<LineTable> lines);
+    // The buffer and the records, made this list's own first when it has none or shares them
+    // (copy on write).
     TextBuffer &writableText()
     {
         if (!text_ || text_.use_count() > 1)
             ownText();
         return *text_;
     }
+    LineTable &writableLines()
+    {
+        if (!lines_ || lines_.use_count() > 1)
+            ownLines();
+        return *lines_;
+    }
     void ownText();
+    void ownLines();
 
     std::shared_ptr<TextBuffer> text_;
-    std::vector<Line> lines_;
+    std::shared_ptr<LineTable> lines_;
 };

@@ -1,6 +1,7 @@
 #include "TextBuffer.h"
 
 #include "EOutOfMemory.h"
+#include "MemoryBlock.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,11 +9,9 @@
 #include <limits>
 #include <utility>
 
-#include <sys/mman.h>
-
 TextBuffer::~TextBuffer()
 {
-    std::free(data_);
+    FreeBlock(data_, capacity_);
 }
 
 TextBuffer::TextBuffer(TextBuffer &&other) noexcept
@@ -24,7 +23,7 @@ TextBuffer::TextBuffer(TextBuffer &&other) noexcept
 TextBuffer &TextBuffer::operator=(TextBuffer &&other) noexcept
 {
     if (this != &other) {
-        std::free(data_);
+        FreeBlock(data_, capacity_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
@@ -42,16 +41,7 @@ TextBuffer::TextBuffer(const TextBuffer &other)
 
 void TextBuffer::reallocate(std::size_t capacity)
 {
-    if (capacity == 0) {
-        std::free(data_);
-        data_ = nullptr;
-        capacity_ = 0;
-        return;
-    }
-    void *grown = std::realloc(data_, capacity);
-    if (!grown)
-        throw EOutOfMemory();
-    data_ = static_cast<char *>(grown);
+    data_ = static_cast<char *>(ResizeBlock(data_, capacity_, capacity, std::min(size_, capacity)));
     capacity_ = capacity;
 }
 
@@ -59,6 +49,16 @@ void TextBuffer::Reserve(std::size_t capacity)
 {
     if (capacity > capacity_)
         reallocate(capacity);
+}
+
+bool TextBuffer::TryReserve(std::size_t capacity)
+{
+    try {
+        Reserve(capacity);
+        return true;
+    } catch (const EOutOfMemory &) {
+        return false;
+    }
 }
 
 void TextBuffer::Resize(std::size_t size)
@@ -92,14 +92,4 @@ void TextBuffer::ShrinkToFit()
 {
     if (capacity_ > size_)
         reallocate(size_);
-}
-
-void AdviseHugePages(void *data, std::size_t size)
-{
-    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
-    const auto from = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (from + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t last = (from + size) & ~(hugePage - 1);
-    if (first < last)
-        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
 }

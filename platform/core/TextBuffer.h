@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string_view>
 
-// One growable block of bytes on the C heap. Growing uses realloc, so a large block is
-// remapped by the allocator instead of copied, and no second copy exists at the peak.
-// Every allocation failure raises EOutOfMemory; the contents are never decoded.
+// One growable block of bytes (a MemoryBlock): growing a large one remaps it instead of
+// copying it, so no second copy exists at the peak. Every allocation failure raises
+// EOutOfMemory; the contents are never decoded.
 class TextBuffer
 {
 public:
@@ -23,6 +23,8 @@ public:
 
     // Makes room for at least `capacity` bytes; the first Size() bytes are kept.
     void Reserve(std::size_t capacity);
+    // As Reserve, but returns false instead of raising when the memory is not there.
+    bool TryReserve(std::size_t capacity);
     // Sets the size; new bytes are uninitialised. Reserves as needed.
     void Resize(std::size_t size);
     // Appends `bytes`, which may point into this buffer, and returns their offset.
@@ -37,8 +39,3 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
-
-// Asks the system to back the whole huge pages inside [data, data + size) with huge pages when
-// they are first touched: far fewer page faults for a large block that is about to be filled
-// once. Only a hint; it changes no contents and never fails.
-void AdviseHugePages(void *data, std::size_t size);

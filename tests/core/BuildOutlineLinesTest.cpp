@@ -140,14 +140,17 @@ TEST(BuildOutlineLines, ConvertsListsAndLinesBeyondSixteenBits)
 
 TEST(BuildOutlineLines, ConvertsLoadedLinesInPlace)
 {
-    // Lines loaded from text take their prefix in place; one whose text grows past its slot
-    // (inserted without spare room) still converts.
+    // Loaded lines are trimmed and indented where they were read; a line put in later
+    // converts all the same.
     TStringList list;
     list.SetText("[a]\nk=v\n\n  [b]  \nx\n");
+    const char *read = list.Body(3).data();
     list.Insert(0, "file.ini");
     list.Put(5, "y");
     BuildOutlineLines(list);
     EXPECT_EQ(linesOf(list), (Lines { "file.ini", "\t[a]", "\t\tk=v", "\t[b]", "\t\ty" }));
+    EXPECT_EQ(list.Body(3).data(), read + 2);
+    EXPECT_EQ(list.Indent(3), 1u);
 }
 
 } // namespace

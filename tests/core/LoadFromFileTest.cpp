@@ -79,6 +79,47 @@ TEST(LoadFromFile, SplitsTheFileLikeItsText)
     EXPECT_EQ(fromFile.Strings(5), "[two]");
 }
 
+// A file of many megabytes is read by a second thread while the first splits what has come:
+// breaks of every kind right at the edges of each read, a CR LF torn apart by one, and a NUL
+// deep inside must split as the same bytes given as a text.
+TEST(LoadFromFile, SplitsALargeFileLikeItsText)
+{
+    constexpr std::size_t chunk = std::size_t(256) << 10;
+    std::string bytes;
+    unsigned seed = 7;
+    while (bytes.size() < (std::size_t(9) << 20)) {
+        seed = seed * 1103515245u + 12345u;
+        bytes += "k" + std::to_string(seed % 1000) + " = v"[seed % 4] + "\n\r"[(seed >> 9) % 2];
+        if ((seed >> 12) % 16 == 0)
+            bytes += "\r\n";
+    }
+    for (std::size_t edge = chunk; edge + 2 < bytes.size(); edge += chunk) {
+        const std::string breaks[] = { "\r\n", "\n\r", "\r\r", "\n\n" };
+        bytes.replace(edge - 1, 2, breaks[(edge / chunk) % 4]);
+    }
+    const struct
+    {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        { "whole", bytes },
+        { "NUL past the first reads",
+            bytes.substr(0, 8'700'000) + "\0"s + bytes.substr(8'700'000) },
+        { "no final break", bytes + "last" },
+    };
+    TestDirectory dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringList fromFile;
+        fromFile.LoadFromFile(dir.Write("large.ini", c.bytes));
+        TStringList fromText;
+        fromText.SetText(c.bytes);
+        ASSERT_EQ(fromFile.Count(), fromText.Count());
+        for (std::size_t i = 0; i < fromFile.Count(); ++i)
+            ASSERT_EQ(fromFile.Strings(i), fromText.Strings(i)) << "line " << i;
+    }
+}
+
 TEST(LoadFromFile, EmptyFileGivesEmptyList)
 {
     TestDirectory dir;
@@ -192,8 +233,11 @@ TEST(LoadFromFile, ReadsOnlyWhatTheFileHeldWhenOpenedAndWhatIsThere)
             const int writer = open(path.c_str(), O_WRONLY | O_APPEND);
             c.change(writer);
             close(writer);
-            const TextBuffer read = file.ReadText();
-            return std::string(read.Data() ? read.Data() : "", read.Size());
+            std::string read;
+            char chunk[4];
+            while (const std::size_t got = file.Read(chunk, sizeof chunk))
+                read.append(chunk, got);
+            return read;
         });
         EXPECT_EQ(text, c.text);
     }

@@ -79,6 +79,18 @@ TEST(OutlineTree, PlacesLinesByTheirLeadingBlanks)
     }
 }
 
+TEST(OutlineTree, PlacesLinesWithHundredsOfLeadingBlanks)
+{
+    Strings lines;
+    Strings items;
+    for (std::size_t blanks = 0; blanks < 300; ++blanks) {
+        lines.push_back(
+            std::string(blanks, blanks % 2 ? ' ' : '\t') + "x" + std::to_string(blanks));
+        items.push_back(std::to_string(blanks + 1) + ":x" + std::to_string(blanks));
+    }
+    EXPECT_EQ(itemsOf(treeOf(lines)), items);
+}
+
 TEST(OutlineTree, KnowsParentsChildrenAndSiblings)
 {
     const OutlineTree tree = treeOf({ "f", "\t[a]", "\t\tk1", "\t\tk2", "\t[b]", "g" });

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,14 +135,133 @@ TEST(TStringList, ReplacesALineWithAViewOfItsOwnBytes)
     TStringList list;
     list.SetText("  key = value  \nnext\n");
     // Shorter and longer than the old text, both read from the list itself.
-    list.Put(0, list.Strings(0).substr(2, 11));
+    list.Put(0, list.Body(0).substr(2, 11));
     EXPECT_EQ(list.Strings(0), "key = value");
-    list.Put(1, list.Strings(0));
-    list.Put(0, std::string("\t\t") + std::string(list.Strings(0)));
+    list.Put(1, list.Body(0));
+    list.Put(0, std::string("\t\t") + list.Strings(0));
     EXPECT_EQ(linesOf(list), (Lines { "\t\tkey = value", "key = value" }));
-    for (int i = 0; i < 100; ++i) // forces the buffer to grow while the source points into it
-        list.Put(1, std::string(list.Strings(1)) + "x");
+    for (int i = 0; i < 100; ++i) { // the buffer grows while the source points into it
+        const std::string_view body = list.Body(1);
+        list.Insert(2, body);
+        list.Put(1, list.Body(2).substr(0, body.size() - 1));
+        list.Put(2, std::string(list.Body(2)) + "x");
+        list.Put(1, list.Body(2));
+        list.Delete(2);
+    }
     EXPECT_EQ(list.Strings(1), "key = value" + std::string(100, 'x'));
+}
+
+TEST(TStringList, TrimsAndIndentsLinesWithoutMovingTheirBytes)
+{
+    const std::string many(300, ' ');
+    const struct
+    {
+        const char *name;
+        std::string line;
+        std::size_t first;
+        std::size_t length;
+    } cases[] = {
+        { "empty", "", 0, 0 },
+        { "blanks only", " \t ", 3, 0 },
+        { "nothing to trim", "k=v", 0, 3 },
+        { "blanks at both ends", "\t [a] \t", 2, 3 },
+        { "one byte", "  x", 2, 1 },
+        { "other control bytes stay", "\f x \v", 0, 5 },
+        { "hundreds of blanks around", many + "x y" + many, 300, 3 },
+        { "hundreds of blanks only", many + "\t" + many, 601, 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringList list;
+        list.SetText(c.line + "\n");
+        const TStringList::Trim trim = list.Trimmed(0);
+        EXPECT_EQ(trim.first, c.first);
+        EXPECT_EQ(trim.length, c.length);
+        const std::string left = c.line.substr(c.first, c.length);
+        if (!left.empty()) {
+            EXPECT_EQ(trim.front, left.front());
+            EXPECT_EQ(trim.back, left.back());
+        }
+        EXPECT_EQ(list.LeadingBlanks(0), left.empty() ? c.line.size() : c.first);
+
+        const char *bytes = list.Body(0).data() + c.first;
+        for (const std::size_t tabs : { std::size_t(2), std::size_t(1), std::size_t(300) }) {
+            SCOPED_TRACE(tabs);
+            list.PutTrimmed(0, tabs);
+            EXPECT_EQ(list.Strings(0), std::string(tabs, '\t') + left);
+            EXPECT_EQ(list.LeadingBlanks(0), tabs);
+            EXPECT_EQ(list.Trimmed(0).first, tabs - list.Indent(0));
+            EXPECT_EQ(list.Trimmed(0).length, left.size());
+            if (tabs <= 255) {
+                EXPECT_EQ(list.Body(0).data(), bytes); // kept where it was read
+            }
+        }
+    }
+}
+
+// Every edit, at the front, in the middle and at the end, against a vector of strings.
+TEST(TStringList, EditsMatchAPlainListOfStrings)
+{
+    TStringList list;
+    list.SetText("one\n  two  \n\nfour\r\n");
+    Lines model { "one", "  two  ", "", "four" };
+    unsigned seed = 99;
+    auto next = [&seed](std::size_t limit) {
+        seed = seed * 1103515245u + 12345u;
+        return limit == 0 ? 0 : (seed >> 8) % limit;
+    };
+    auto trimmed = [](const std::string &line) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        return first == std::string::npos
+            ? std::string()
+            : line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const std::size_t at = next(model.size() + 1) % std::max<std::size_t>(model.size(), 1);
+        const std::string text
+            = std::string(next(3), ' ') + std::to_string(step) + "x" + std::string(next(3), '\t');
+        switch (next(model.empty() ? 2 : 8)) {
+        case 0:
+            list.Insert(0, text);
+            model.insert(model.begin(), text);
+            break;
+        case 1:
+            list.Insert(model.size() - at, text);
+            model.insert(model.end() - static_cast<std::ptrdiff_t>(at), text);
+            break;
+        case 2:
+            list.Delete(0);
+            model.erase(model.begin());
+            break;
+        case 3:
+            list.Delete(at);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        case 4: // shorter or longer than the line it replaces
+            model[at] = text.substr(0, next(text.size() + 1));
+            list.Put(at, model[at]);
+            break;
+        case 5: {
+            const std::size_t other = next(model.size());
+            list.Exchange(at, other);
+            std::swap(model[at], model[other]);
+            break;
+        }
+        case 6: {
+            const std::size_t tabs = next(3);
+            list.PutTrimmed(at, tabs);
+            model[at] = std::string(tabs, '\t') + trimmed(model[at]);
+            break;
+        }
+        case 7:
+            if (next(10) == 0) {
+                list.Truncate(at);
+                model.resize(at);
+            }
+            break;
+        }
+        ASSERT_EQ(linesOf(list), model) << "after step " << step;
+    }
 }
 
 TEST(TStringList, CopiesSharedTextBeforeChangingIt)
@@ -147,10 +270,16 @@ TEST(TStringList, CopiesSharedTextBeforeChangingIt)
     list.SetText("alpha\nbeta\n");
     const auto shared = list.SharedText();
     const std::string before(shared->Data(), shared->Size());
+    const auto records = list.SharedLines();
+    const TStringList reader = list; // a copy shares both until one of them changes
     list.Put(0, "\t\talpha");
     list.Insert(0, "top");
+    list.PutTrimmed(2, 1);
+    list.Exchange(0, 1);
     EXPECT_EQ(std::string(shared->Data(), shared->Size()), before);
-    EXPECT_EQ(linesOf(list), (Lines { "top", "\t\talpha", "beta" }));
+    EXPECT_EQ(records->Size(), 2u);
+    EXPECT_EQ(linesOf(reader), (Lines { "alpha", "beta" }));
+    EXPECT_EQ(linesOf(list), (Lines { "\t\talpha", "top", "\tbeta" }));
 }
 
 TEST(TStringList, RejectsIndicesOutOfBounds)
