@@ -360,7 +360,8 @@ few lone CR.
 
 - **`wc -l`**: `wc -l FILE` started and waited for from the benchmark (process start
   included), from the page cache: the floor that reading a file line by line can reach.
-- **load**: `TStringList::LoadFromFile`, reading and splitting the file into lines.
+- **load**: `TStringList::LoadFromFile`, reading and splitting the file into lines (a file of
+  8 MiB or more in stretches of at least 4 MiB, each read and split by a thread of its own).
 - **load + convert**: load, insert the file name as line 0, `BuildOutlineLines`.
 - **load + convert + place**: the whole text path of choosing a file: the above, then
   `OutlineTree::Assign` and releasing the list. Compared with the baseline's load + build.

@@ -1,7 +1,11 @@
 // Splitting a text into lines: SetText and LoadFromFile against a plain reference.
 #include "Check.h"
 
+#include "LineTable.h"
+#include "ReadLines.h"
+#include "ReadOnlyFile.h"
 #include "TStringList.h"
+#include "TextBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +109,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     TStringList loaded;
     loaded.LoadFromFile(ScratchPath());
+    // Split in stretches by several threads, as large files are, it comes out the same.
+    {
+        ReadOnlyFile file(ScratchPath());
+        TextBuffer text;
+        LineTable parts;
+        ReadLines(file, text, parts, 2 + size % 7);
+        Require(parts.Size() == lines.Count(), "a split in parts gives as many lines");
+        for (std::size_t i = 0; i < parts.Size(); ++i)
+            Require(std::string_view(text.Data() + parts[i].Offset(), parts[i].Length())
+                    == lines.Body(i),
+                "a split in parts gives the same lines");
+    }
     std::remove(ScratchPath().c_str());
     Require(loaded.Count() == lines.Count(), "LoadFromFile gives as many lines as SetText");
     for (std::size_t i = 0; i < lines.Count(); ++i)

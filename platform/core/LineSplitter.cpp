@@ -46,8 +46,26 @@ Marks marksOf(const char *bytes)
 
 } // namespace
 
+LineSplitter::LineSplitter(LineTable &lines, const char *text, std::size_t from, std::size_t limit)
+    : lines_(lines)
+    , limit_(limit)
+{
+    if (from == 0)
+        return;
+    // Start on the byte before the range, as if a line began there: it ends at the first break
+    // from there on, and only the lines after that one start inside the range.
+    done_ = from - 1;
+    start_ = from - 1;
+    afterCr_ = from >= 2 && text[from - 2] == '\r';
+    skip_ = true;
+}
+
 void LineSplitter::addLine(const char *text, std::size_t end)
 {
+    if (skip_) {
+        skip_ = false;
+        return;
+    }
     std::size_t start = start_;
     // An LF inside a line can only be the second half of the CR LF that ended the last one.
     if (start < end && text[start] == '\n')
@@ -73,6 +91,10 @@ void LineSplitter::splitBlock(
         const std::size_t end = at + static_cast<std::size_t>(std::countr_zero(ends));
         addLine(text, end);
         start_ = end + 1;
+        if (start_ >= limit_) {
+            stopped_ = true;
+            return;
+        }
         ends &= ends - 1;
     }
     afterCr_ = (marks.cr >> (count - 1)) & 1;
@@ -86,15 +108,14 @@ void LineSplitter::splitBlock(
 
 bool LineSplitter::Split(const char *text, std::size_t available)
 {
-    while (!ended_ && available - done_ >= block)
+    while (!ended_ && !stopped_ && available - done_ >= block)
         splitBlock(text, text + done_, done_, block);
-    return !ended_;
+    return !ended_ && !stopped_;
 }
 
 std::size_t LineSplitter::Finish(const char *text, std::size_t size)
 {
-    Split(text, size);
-    if (!ended_ && done_ < size) {
+    if (Split(text, size) && done_ < size) {
         // Fewer bytes than a block: split them from a copy padded with a byte that is no break.
         char padded[block];
         std::memset(padded, 'x', block);
@@ -102,6 +123,8 @@ std::size_t LineSplitter::Finish(const char *text, std::size_t size)
         splitBlock(text, padded, done_, size - done_);
     }
     const std::size_t end = done_;
+    if (stopped_)
+        return end;
     // The bytes after the last break are a line, unless they are only the LF of its CR LF.
     if (start_ < end && !(end - start_ == 1 && text[start_] == '\n'))
         addLine(text, end);

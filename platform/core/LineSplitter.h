@@ -18,6 +18,11 @@ public:
     explicit LineSplitter(LineTable &lines)
         : lines_(lines)
     { }
+    // Splits only the lines of `text` that start in [from, limit), so that splitters over
+    // consecutive ranges of one text together give its lines once each: the end of a line
+    // that starts before `from` is skipped, and the split stops at the first line starting at
+    // `limit` or later. The bytes from from - 2 on must have arrived.
+    LineSplitter(LineTable &lines, const char *text, std::size_t from, std::size_t limit);
 
     // Splits what has arrived of the text, its first `available` bytes; a few of the last
     // may wait for the next call. Returns false once a NUL has ended the text: what follows it
@@ -26,6 +31,8 @@ public:
     // Splits the rest of the text, its first `size` bytes in all, and closes the last line.
     // Returns where the text ends: at its first NUL, or `size`.
     std::size_t Finish(const char *text, std::size_t size);
+    // Whether a NUL ended the text within the lines split.
+    bool FoundNul() const { return ended_; }
 
 private:
     static constexpr std::size_t block = 64;
@@ -38,4 +45,7 @@ private:
     std::size_t start_ = 0; // where the line being read starts
     bool afterCr_ = false; // the byte before done_ is a CR
     bool ended_ = false; // a NUL was found at done_
+    std::size_t limit_ = ~std::size_t(0); // no line starting here or later is split
+    bool stopped_ = false; // a line started at limit_ or later
+    bool skip_ = false; // the line being read started before the range
 };

@@ -72,6 +72,17 @@ void LineTable::grow(std::size_t count)
     reallocate(std::max({ front_ + count, doubled, std::size_t(16) }));
 }
 
+void LineTable::Append(const LineTable &other)
+{
+    if (other.size_ == 0)
+        return;
+    if (front_ + size_ + other.size_ > capacity_)
+        reallocate(front_ + size_ + other.size_);
+    std::memcpy(
+        data_ + front_ + size_, other.data_ + other.front_, other.size_ * sizeof(LineRecord));
+    size_ += other.size_;
+}
+
 void LineTable::Insert(std::size_t index, const LineRecord &record)
 {
     if (index == 0 && front_ > 0) {

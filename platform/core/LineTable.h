@@ -94,6 +94,8 @@ public:
             grow(size_ + 1);
         data_[front_ + size_++] = record;
     }
+    // Appends the records of `other`.
+    void Append(const LineTable &other);
     // Inserts `record` before record `index` (at most Size()).
     void Insert(std::size_t index, const LineRecord &record);
     // Removes record `index`; later records move down by one.

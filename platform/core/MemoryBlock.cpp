@@ -16,7 +16,6 @@ namespace {
 // its own too, but only above a threshold that it moves as blocks are freed, and below it a
 // growing block is copied.
 constexpr std::size_t mappedFrom = std::size_t(1) << 20;
-constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
 
 bool mapped(std::size_t capacity)
 {
@@ -89,13 +88,4 @@ void FreeBlock(void *block, std::size_t capacity)
         ::munmap(block, pagesFor(capacity));
     else
         std::free(block);
-}
-
-void AdviseHugePages(void *data, std::size_t size)
-{
-    const auto from = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (from + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t last = (from + size) & ~(hugePage - 1);
-    if (first < last)
-        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
 }

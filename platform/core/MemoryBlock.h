@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 // Growable blocks of raw memory for the text buffer and the line tables. A large block is
 // mapped from the system on its own, so growing it remaps its pages instead of copying them,
@@ -15,7 +16,22 @@ void *ResizeBlock(void *block, std::size_t capacity, std::size_t newCapacity, st
 // Frees a block of `capacity` bytes; null does nothing.
 void FreeBlock(void *block, std::size_t capacity);
 
-// Asks the system to back the whole huge pages inside [data, data + size) with huge pages when
-// they are first touched, for a large block from elsewhere that is about to be filled once
-// and never grown in place. Only a hint; it changes no contents and never fails.
-void AdviseHugePages(void *data, std::size_t size);
+// An allocator that takes its memory as blocks from ResizeBlock, for a standard container of
+// millions of small records: a large one then gets a mapping of its own with huge pages.
+template<typename T> struct BlockAllocator
+{
+    using value_type = T;
+
+    BlockAllocator() = default;
+    template<typename U> BlockAllocator(const BlockAllocator<U> &) noexcept { }
+
+    T *allocate(std::size_t count)
+    {
+        if (count > std::size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T *>(ResizeBlock(nullptr, 0, count * sizeof(T), 0));
+    }
+    void deallocate(T *block, std::size_t count) noexcept { FreeBlock(block, count * sizeof(T)); }
+
+    template<typename U> bool operator==(const BlockAllocator<U> &) const noexcept { return true; }
+};

@@ -55,7 +55,6 @@ void OutlineTree::Assign(const TStringList &lines)
     text_ = lines.SharedText();
     lines_ = lines.SharedLines();
     items_.reserve(count);
-    AdviseHugePages(items_.data(), items_.capacity() * sizeof(Node));
 
     // path[l] is the item at level l + 1 on the way from the root down to the last item.
     std::vector<Item> path;

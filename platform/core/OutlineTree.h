@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineTable.h"
+#include "MemoryBlock.h"
 #include "TStringList.h"
 #include "TextBuffer.h"
 
@@ -90,6 +91,6 @@ private:
 
     std::shared_ptr<const TextBuffer> text_;
     std::shared_ptr<const LineTable> lines_;
-    std::vector<Node> items_;
-    std::vector<Item> rows_;
+    std::vector<Node, BlockAllocator<Node>> items_;
+    std::vector<Item, BlockAllocator<Item>> rows_;
 };

@@ -1,22 +1,28 @@
 #include "ReadLines.h"
 
+#include "EOutOfMemory.h"
 #include "LineSplitter.h"
 #include "LineTable.h"
 #include "ReadOnlyFile.h"
 #include "TextBuffer.h"
 
 #include <algorithm>
-#include <atomic>
+#include <barrier>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
 // Bytes read at a time: small enough that the split finds them still in the cache.
 constexpr std::size_t readChunk = std::size_t(256) << 10;
-// From this size on a second thread reads: below it, starting one costs more than it saves.
-constexpr std::size_t readAheadFrom = std::size_t(8) << 20;
+// A part per thread, but none smaller than this: below it, starting a thread costs more than
+// it saves.
+constexpr std::size_t partSize = std::size_t(4) << 20;
+constexpr std::size_t maxParts = 8;
 // The first reservation when the whole size cannot be reserved at once; the block then
 // grows as the bytes arrive, so a file that claims a huge size but ends early (a NUL, or
 // it shrank) costs only what was read.
@@ -38,74 +44,114 @@ void readInTurn(ReadOnlyFile &file, TextBuffer &text, LineSplitter &splitter)
     }
 }
 
-// `text` holds room for the whole file, so the bytes stay where they are while they arrive.
-void readAhead(ReadOnlyFile &file, TextBuffer &text, LineSplitter &splitter)
+// One stretch of the file: its bytes are read and its lines split by a thread of its own.
+struct Part
 {
-    constexpr std::uint64_t finished = std::uint64_t(1) << 63;
-    char *data = text.Data();
-    const std::size_t size = file.Size();
-    // The bytes that have arrived, with `finished` once the reader is done; released by the
-    // reader after each read, so what it counts is there to see.
-    std::atomic<std::uint64_t> arrived { 0 };
-    std::atomic<bool> stop { false };
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t read = 0;
+    LineTable lines;
+    bool nul = false;
+    std::size_t end = 0; // where a NUL ended the text
     std::exception_ptr failure;
+};
 
-    std::thread reader([&] {
-        std::uint64_t at = 0;
+// `text` holds room for the whole file, so every part reads straight into its place. All
+// parts are read before any is split: a line may run on into the parts after its own.
+void readInParts(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t count)
+{
+    const std::size_t size = file.Size();
+    char *data = text.Data();
+    std::vector<Part> parts(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        parts[i].from = size / count * i;
+        parts[i].to = i + 1 == count ? size : size / count * (i + 1);
+    }
+    // The text that was there to read: up to the first part that came short.
+    std::size_t length = 0;
+    auto measure = [&]() noexcept {
+        for (const Part &part : parts) {
+            length = part.from + part.read;
+            if (part.failure || part.read < part.to - part.from)
+                break;
+        }
+    };
+    std::barrier allRead(static_cast<std::ptrdiff_t>(count), measure);
+
+    auto work = [&](Part &part) {
         try {
-            while (!stop.load(std::memory_order_relaxed)) {
-                const std::size_t got = file.Read(data + at, std::min(readChunk, size - at));
+            while (part.read < part.to - part.from) {
+                const std::size_t at = part.from + part.read;
+                const std::size_t got
+                    = file.ReadAt(data + at, at, std::min(readChunk, part.to - at));
                 if (got == 0)
                     break;
-                at += got;
-                arrived.store(at, std::memory_order_release);
-                arrived.notify_one();
+                part.read += got;
             }
         } catch (...) {
-            failure = std::current_exception();
+            part.failure = std::current_exception();
         }
-        arrived.store(at | finished, std::memory_order_release);
-        arrived.notify_one();
-    });
-    // Whatever happens here, the reader is stopped and waited for before the bytes go.
-    struct Join
+        allRead.arrive_and_wait();
+        if (part.failure || part.from >= length || part.from == part.to)
+            return;
+        try {
+            LineSplitter splitter(part.lines, data, part.from, part.to);
+            splitter.Split(data, length);
+            part.end = splitter.Finish(data, length);
+            part.nul = splitter.FoundNul();
+        } catch (...) {
+            part.failure = std::current_exception();
+        }
+    };
     {
-        std::thread &reader;
-        std::atomic<bool> &stop;
-        ~Join()
-        {
-            stop.store(true, std::memory_order_relaxed);
-            if (reader.joinable())
-                reader.join();
+        std::vector<std::jthread> threads;
+        threads.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            try {
+                threads.emplace_back(work, std::ref(parts[i]));
+            } catch (const std::system_error &) {
+                // No thread to spare: the rest fail as out of memory, and the threads that
+                // started are not kept waiting for them.
+                for (; i < count; ++i) {
+                    parts[i].failure = std::make_exception_ptr(EOutOfMemory());
+                    allRead.arrive_and_drop();
+                }
+            }
         }
-    } join { reader, stop };
+    } // all joined
 
-    std::uint64_t seen = 0;
-    for (;;) {
-        arrived.wait(seen, std::memory_order_acquire);
-        seen = arrived.load(std::memory_order_acquire);
-        const std::size_t bytes = seen & ~finished;
-        text.Resize(bytes);
-        if (!splitter.Split(data, bytes) || (seen & finished))
+    // In order, up to the end of what was read or the part whose lines met the first NUL.
+    std::size_t end = length;
+    for (Part &part : parts) {
+        if (part.failure)
+            std::rethrow_exception(part.failure);
+        if (part.from >= length)
             break;
+        lines.Append(part.lines);
+        part.lines = LineTable();
+        if (part.nul) {
+            end = part.end;
+            break;
+        }
     }
-    stop.store(true, std::memory_order_relaxed);
-    reader.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    text.Resize(end);
 }
 
 } // namespace
 
-void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines)
+void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t parts)
 {
-    LineSplitter splitter(lines);
     const std::size_t size = file.Size();
-    if (size >= readAheadFrom && text.TryReserve(size))
-        readAhead(file, text, splitter);
-    else {
-        text.Reserve(std::min(size, firstReserve));
-        readInTurn(file, text, splitter);
+    if (parts == 0) {
+        const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        parts = std::min({ threads, maxParts, size / partSize });
     }
+    if (parts >= 2 && text.TryReserve(size)) {
+        readInParts(file, text, lines, std::min(parts, std::max<std::size_t>(size, 1)));
+        return;
+    }
+    LineSplitter splitter(lines);
+    text.Reserve(std::min(size, firstReserve));
+    readInTurn(file, text, splitter);
     text.Resize(splitter.Finish(text.Data(), text.Size()));
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <cstddef>
+
 class LineTable;
 class ReadOnlyFile;
 class TextBuffer;
 
 // Reads the text of `file` from its start into the empty `text` and splits it into `lines`
 // as it arrives (see LineSplitter); the text ends at its first NUL, whose bytes and what
-// follows are dropped. A large file is read by a second thread while this one splits what
-// has arrived, so the two overlap; the bytes never move once read. Raises EFOpenError on a
+// follows are dropped. The bytes never move once read. Raises EFOpenError on a
 // read error and EOutOfMemory when the text or its lines do not fit; `text` and `lines` are
 // then unspecified.
-void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines);
+//
+// A large file is read and split in `parts` stretches at once, each by a thread of its own
+// (0: as many as the machine and the file's size suit; 1: in turn, by this thread).
+void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t parts = 0);

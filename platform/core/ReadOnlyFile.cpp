@@ -69,3 +69,17 @@ std::size_t ReadOnlyFile::Read(char *into, std::size_t most)
             throw EFOpenError::ForPath(path_, errno);
     }
 }
+
+std::size_t ReadOnlyFile::ReadAt(char *into, std::size_t offset, std::size_t most) const
+{
+    const std::size_t want = offset >= size_ ? 0 : std::min(most, size_ - offset);
+    for (;;) {
+        if (want == 0)
+            return 0;
+        const ssize_t got = ::pread(fd_, into, want, static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw EFOpenError::ForPath(path_, errno);
+    }
+}

@@ -25,6 +25,10 @@ public:
     // gives no more than it held and one that shrinks gives only what is there. Raises
     // EFOpenError on a read error.
     std::size_t Read(char *into, std::size_t most);
+    // Reads up to `most` bytes from `offset` into `into`, never past Size(), and returns how
+    // many were read. Leaves the position Read() goes on from alone, and may be called from
+    // several threads at once. Raises EFOpenError on a read error.
+    std::size_t ReadAt(char *into, std::size_t offset, std::size_t most) const;
 
 private:
     std::string path_;

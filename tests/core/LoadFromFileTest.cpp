@@ -1,10 +1,14 @@
 #include "EFOpenError.h"
+#include "LineTable.h"
+#include "ReadLines.h"
 #include "ReadOnlyFile.h"
 #include "TStringList.h"
 #include "TestFiles.h"
+#include "TextBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -117,6 +121,51 @@ TEST(LoadFromFile, SplitsALargeFileLikeItsText)
         ASSERT_EQ(fromFile.Count(), fromText.Count());
         for (std::size_t i = 0; i < fromFile.Count(); ++i)
             ASSERT_EQ(fromFile.Strings(i), fromText.Strings(i)) << "line " << i;
+    }
+}
+
+// Split in stretches by several threads at once, every text splits as in one go: breaks,
+// CR LF pairs and NULs on both sides of every edge between stretches, lines running across
+// several stretches, and more stretches than bytes.
+TEST(LoadFromFile, SplitsInPartsAsInOneGo)
+{
+    std::vector<std::string> texts = { "", "a", "\n", "\r\n", "\0", "ab\r", "x\ny" };
+    for (const std::string &piece : { "\r\n"s, "\n\r"s, "\r"s, "\n"s, "\0"s, "\r\0"s }) {
+        for (std::size_t at = 0; at < 12; ++at)
+            texts.push_back(std::string(at, 'a') + piece + std::string(11 - at, 'b') + "\r\nc");
+    }
+    unsigned seed = 3;
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        for (int i = 0; i < 40 + round; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += " a\r\n\t"[(seed >> 16) % 5];
+        }
+        if (round % 5 == 0)
+            text[(seed >> 8) % text.size()] = '\0';
+        texts.push_back(text);
+    }
+    TestDirectory dir;
+    for (const std::string &bytes : texts) {
+        TStringList whole;
+        whole.SetText(bytes);
+        const std::string path = dir.Write("parts.ini", bytes);
+        for (const std::size_t parts : { 1, 2, 3, 5, 8, 64 }) {
+            SCOPED_TRACE(
+                testing::Message() << parts << " parts of " << testing::PrintToString(bytes));
+            ReadOnlyFile file(path);
+            TextBuffer text;
+            LineTable lines;
+            ReadLines(file, text, lines, parts);
+            std::vector<std::string> split;
+            for (std::size_t i = 0; i < lines.Size(); ++i)
+                split.emplace_back(text.Data() + lines[i].Offset(), lines[i].Length());
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i < whole.Count(); ++i)
+                expected.push_back(whole.Strings(i));
+            ASSERT_EQ(split, expected);
+            ASSERT_EQ(text.Size(), std::min(bytes.find('\0'), bytes.size()));
+        }
     }
 }
 
@@ -233,13 +282,17 @@ TEST(LoadFromFile, ReadsOnlyWhatTheFileHeldWhenOpenedAndWhatIsThere)
             const int writer = open(path.c_str(), O_WRONLY | O_APPEND);
             c.change(writer);
             close(writer);
+            // In turn and at given offsets, as large files are read, alike.
             std::string read;
             char chunk[4];
             while (const std::size_t got = file.Read(chunk, sizeof chunk))
                 read.append(chunk, got);
-            return read;
+            std::string readAt;
+            while (const std::size_t got = file.ReadAt(chunk, readAt.size(), sizeof chunk))
+                readAt.append(chunk, got);
+            return read + "|" + readAt;
         });
-        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(text, c.text + "|" + c.text);
     }
 }
 
