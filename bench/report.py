@@ -426,13 +426,13 @@ Peak memory of the whole viewer:
 
 %(viewer_memory)s
 
-Where a figure misses its goal, the time or memory is outside the outline: the press on the big
-file is the text path (loading, converting and placing the lines); the start-up is the main
-window's creation from its form description (the form loader's plug-in scan and the fonts) and
-the file dialog's own construction (its icons and file system model); the memory floor is the
-toolkit's, the empty window's row shows it, and on the big file the text itself (held once, with
-a record per item) is most of the rest. Against the baseline's peak the viewer cannot be 20×
-lower while it holds the file's bytes: the baseline itself is near 17× the file's size.
+Where a figure misses its goal, the time or memory is outside the outline: the start-up is the
+main window's creation from its form description (the form loader's plug-in scan and the fonts)
+and the file dialog's own construction (its icons and file system model); a key's repaint of a
+millisecond or two is mostly the toolkit's painting; the memory floor is the toolkit's, the
+empty window's row shows it, and on the big file the text itself (held once, with a record per
+line and a node per item) is most of the rest. Against the baseline's peak the viewer cannot be
+20× lower while it holds the file's bytes: the baseline itself is near 17× the file's size.
 """ % {
         "machine": machine(),
         "repetitions": repetitions,
