@@ -51,6 +51,15 @@ public:
     unsigned Indent() const { return (what_ >> 40) & 255; }
     unsigned Lead() const { return (what_ >> 48) & 255; }
     unsigned Trail() const { return static_cast<unsigned>(what_ >> 56); }
+    // The blanks at the start of `bytes`, this record's bytes: Lead(), counted again only when
+    // that is `many`.
+    std::size_t BlanksAtStart(std::string_view bytes) const
+    {
+        if (Lead() < many)
+            return Lead();
+        const std::size_t blanks = bytes.find_first_not_of(" \t");
+        return blanks == std::string_view::npos ? bytes.size() : blanks;
+    }
     // Meaningful only when Lead() + Trail() < Length() and both are below `many`.
     char Front() const { return static_cast<char>((where_ >> 48) & 255); }
     char Back() const { return static_cast<char>(where_ >> 56); }

@@ -22,10 +22,7 @@ std::string_view OutlineTree::Text(Item item) const
     const LineRecord &line = (*lines_)[item];
     const std::string_view body(
         text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()));
-    if (line.Lead() < LineRecord::many)
-        return body.substr(line.Lead());
-    const std::size_t blanks = body.find_first_not_of(" \t");
-    return blanks == std::string_view::npos ? std::string_view() : body.substr(blanks);
+    return body.substr(line.BlanksAtStart(body));
 }
 
 OutlineTree::Item OutlineTree::NextSibling(Item item) const
@@ -66,11 +63,8 @@ void OutlineTree::Assign(const TStringList &lines)
         }
     };
 
-    const LineTable &table = *lines_;
     for (std::size_t index = 0; index < count; ++index) {
-        const LineRecord &line = table[index];
-        const std::size_t blanks = line.Lead() < LineRecord::many ? line.Indent() + line.Lead()
-                                                                  : lines.LeadingBlanks(index);
+        const std::size_t blanks = lines.LeadingBlanks(index);
         const std::size_t depth = path.size();
         if (blanks > depth + 1) {
             closeDownTo(0, static_cast<Item>(items_.size()));

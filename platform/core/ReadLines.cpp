@@ -92,7 +92,7 @@ void readInParts(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::si
             part.failure = std::current_exception();
         }
         allRead.arrive_and_wait();
-        if (part.failure || part.from >= length || part.from == part.to)
+        if (part.failure || part.from >= length)
             return;
         try {
             LineSplitter splitter(part.lines, data, part.from, part.to);
@@ -146,8 +146,9 @@ void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size
         const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
         parts = std::min({ threads, maxParts, size / partSize });
     }
+    parts = std::min(parts, size); // none of them empty
     if (parts >= 2 && text.TryReserve(size)) {
-        readInParts(file, text, lines, std::min(parts, std::max<std::size_t>(size, 1)));
+        readInParts(file, text, lines, parts);
         return;
     }
     LineSplitter splitter(lines);

@@ -7,7 +7,7 @@ class ReadOnlyFile;
 class TextBuffer;
 
 // Reads the text of `file` from its start into the empty `text` and splits it into `lines`
-// as it arrives (see LineSplitter); the text ends at its first NUL, whose bytes and what
+// (see LineSplitter); the text ends at its first NUL, whose bytes and what
 // follows are dropped. The bytes never move once read. Raises EFOpenError on a
 // read error and EOutOfMemory when the text or its lines do not fit; `text` and `lines` are
 // then unspecified.

@@ -56,18 +56,9 @@ ReadOnlyFile::~ReadOnlyFile()
 
 std::size_t ReadOnlyFile::Read(char *into, std::size_t most)
 {
-    const std::size_t want = std::min(most, size_ - read_);
-    for (;;) {
-        if (want == 0)
-            return 0;
-        const ssize_t got = ::read(fd_, into, want);
-        if (got >= 0) {
-            read_ += static_cast<std::size_t>(got);
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR)
-            throw EFOpenError::ForPath(path_, errno);
-    }
+    const std::size_t got = ReadAt(into, read_, most);
+    read_ += got;
+    return got;
 }
 
 std::size_t ReadOnlyFile::ReadAt(char *into, std::size_t offset, std::size_t most) const

@@ -64,13 +64,6 @@ TStringList::Trim TStringList::trimBytes(std::size_t index) const
     return { first, last + 1 - first, body[first], body[last] };
 }
 
-std::size_t TStringList::countBlanks(std::size_t index) const
-{
-    const std::string_view body = Body(index);
-    const std::size_t blanks = body.find_first_not_of(" \t");
-    return Indent(index) + (blanks == std::string_view::npos ? body.size() : blanks);
-}
-
 void TStringList::Put(std::size_t index, std::string_view text)
 {
     record(index);

@@ -32,16 +32,12 @@ public:
     // The tabs in front of line `index` that are kept apart from its bytes.
     std::size_t Indent(std::size_t index) const { return record(index).Indent(); }
     // The bytes of line `index` after its indent.
-    std::string_view Body(std::size_t index) const
-    {
-        const LineRecord &line = record(index);
-        return { text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()) };
-    }
+    std::string_view Body(std::size_t index) const { return bytesOf(record(index)); }
     // The spaces and tabs at the start of line `index`, its indent included.
     std::size_t LeadingBlanks(std::size_t index) const
     {
         const LineRecord &line = record(index);
-        return line.Lead() < LineRecord::many ? line.Indent() + line.Lead() : countBlanks(index);
+        return line.Indent() + line.BlanksAtStart(bytesOf(line));
     }
     // What is left of line `index` when the spaces and tabs at both its ends are cut off:
     // Body(index).substr(first, length), and its first and last byte when it is not empty.
@@ -118,7 +114,10 @@ private:
         return (*lines_)[index];
     }
     [[noreturn]] static void outOfBounds(std::size_t index);
-    std::size_t countBlanks(std::size_t index) const;
+    std::string_view bytesOf(const LineRecord &line) const
+    {
+        return { text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()) };
+    }
     Trim trimBytes(std::size_t index) const;
     void putTrimmedBytes(std::size_t index, std::size_t tabs);
     void adopt(std::shared_ptr<TextBuffer> text, std::shared_ptr<LineTable> lines);

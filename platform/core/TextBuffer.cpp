@@ -87,9 +87,3 @@ std::size_t TextBuffer::Append(std::string_view bytes)
     size_ += bytes.size();
     return offset;
 }
-
-void TextBuffer::ShrinkToFit()
-{
-    if (capacity_ > size_)
-        reallocate(size_);
-}

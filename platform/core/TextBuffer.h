@@ -29,8 +29,6 @@ public:
     void Resize(std::size_t size);
     // Appends `bytes`, which may point into this buffer, and returns their offset.
     std::size_t Append(std::string_view bytes);
-    // Gives back unused capacity.
-    void ShrinkToFit();
 
 private:
     void reallocate(std::size_t capacity);

@@ -83,9 +83,9 @@ TEST(LoadFromFile, SplitsTheFileLikeItsText)
     EXPECT_EQ(fromFile.Strings(5), "[two]");
 }
 
-// A file of many megabytes is read by a second thread while the first splits what has come:
-// breaks of every kind right at the edges of each read, a CR LF torn apart by one, and a NUL
-// deep inside must split as the same bytes given as a text.
+// A file of many megabytes is read in stretches by several threads, each in reads of a
+// quarter megabyte: breaks of every kind right at the edges of each read, a CR LF torn apart
+// by one, and a NUL deep inside must split as the same bytes given as a text.
 TEST(LoadFromFile, SplitsALargeFileLikeItsText)
 {
     constexpr std::size_t chunk = std::size_t(256) << 10;
@@ -126,7 +126,7 @@ TEST(LoadFromFile, SplitsALargeFileLikeItsText)
 
 // Split in stretches by several threads at once, every text splits as in one go: breaks,
 // CR LF pairs and NULs on both sides of every edge between stretches, lines running across
-// several stretches, and more stretches than bytes.
+// several stretches, and more stretches asked for than there are bytes.
 TEST(LoadFromFile, SplitsInPartsAsInOneGo)
 {
     std::vector<std::string> texts = { "", "a", "\n", "\r\n", "\0", "ab\r", "x\ny" };
