@@ -2,15 +2,13 @@
 
 #include "ControlFont.h"
 #include "EResNotFound.h"
-#include "FormLoader.h"
+#include "FormReader.h"
 
 #include <QChildEvent>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QMetaProperty>
 #include <QScrollArea>
-#include <QStringList>
 #include <QVBoxLayout>
 
 TForm::TForm()
@@ -40,14 +38,7 @@ void TForm::ReadDescription()
     QFile description(QStringLiteral(":/forms/%1.ui").arg(name));
     if (!description.open(QIODevice::ReadOnly))
         throw EResNotFound("Resource " + name.toStdString() + " not found");
-    // The loader loads every designer plug-in on the library paths as it is made. Every class a
-    // description names is ours or one of Qt's own widgets, so the paths are hidden from it for
-    // that moment: no plug-in, nor the libraries it pulls in, costs start-up time.
-    const QStringList libraries = QCoreApplication::libraryPaths();
-    QCoreApplication::setLibraryPaths({});
-    FormLoader loader(*this);
-    QCoreApplication::setLibraryPaths(libraries);
-    loader.load(&description, nullptr);
+    FormReader::Read(*this, description);
 
     // Bind each component to the form's property of the same name.
     const QMetaObject *meta = metaObject();

@@ -31,8 +31,9 @@ class TForm : public QWidget
 public:
     TForm();
 
-    // Reads the stored description of the form's most derived class. Raises EResNotFound
-    // "Resource <class> not found" when none is stored.
+    // Reads the stored description of the form's most derived class (FormReader). Raises
+    // EResNotFound "Resource <class> not found" when none is stored, and EReadError when it
+    // cannot be read; the form is then to be discarded.
     void ReadDescription();
     // Emits OnCreate; the application calls it once the form is fully built.
     void DoCreate() { emit OnCreate(this); }
