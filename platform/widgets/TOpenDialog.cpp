@@ -1,23 +1,24 @@
 #include "TOpenDialog.h"
 
+#include "OpenFileDialog.h"
+
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
-// "desc|*.a;*.b|desc2|*.c" as Qt's name filters "desc (*.a *.b)".
-QStringList nameFilters(const QString &filter)
+// "desc|*.a;*.b|desc2|*.c" as file types shown as "desc (*.a *.b)".
+std::vector<OpenFileDialog::FileType> fileTypes(const QString &filter)
 {
-    QStringList filters;
+    std::vector<OpenFileDialog::FileType> types;
     const QStringList parts = filter.split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+        const QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        types.push_back({ QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(u' ')), patterns });
     }
-    return filters;
+    return types;
 }
 
 } // namespace
@@ -46,42 +47,29 @@ bool TOpenDialog::hasOption(const char *option) const
 
 bool TOpenDialog::Execute()
 {
-    // Qt's file dialog keeps its history and view state in the user's settings; point those
-    // settings at a place that can never be written, as the viewer writes nothing.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
-
-    QFileDialog dialog(window(), title_);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(
-        hasOption("ofFileMustExist") ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setSizeGripEnabled(hasOption("ofEnableSizing"));
-    const QStringList filters = nameFilters(filter_);
-    if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters.value(std::max(filterIndex_, 1) - 1, filters.first()));
-    }
+    OpenFileDialog::Settings settings;
+    settings.title = title_;
+    settings.types = fileTypes(filter_);
+    settings.typeIndex = std::max(filterIndex_, 1) - 1;
     QString extension = defaultExt_;
     if (extension.startsWith(u'.'))
         extension.remove(0, 1);
     if (!extension.contains(u'*') && !extension.contains(u'?'))
-        dialog.setDefaultSuffix(extension);
-
+        settings.defaultSuffix = extension;
+    settings.fileMustExist = hasOption("ofFileMustExist");
+    settings.pathMustExist = hasOption("ofPathMustExist");
+    settings.sizable = hasOption("ofEnableSizing");
+    settings.folder = initialDir_;
     if (!fileName_.isEmpty()) {
         const QFileInfo current(fileName_);
         if (current.absoluteDir().exists())
-            dialog.setDirectory(current.absolutePath());
-        dialog.selectFile(current.fileName());
-    } else if (!initialDir_.isEmpty() && QFileInfo(initialDir_).isDir()) {
-        dialog.setDirectory(initialDir_);
+            settings.folder = current.absolutePath();
+        settings.fileName = current.fileName();
     }
 
-    if (dialog.exec() != QDialog::Accepted)
+    OpenFileDialog dialog(window(), settings);
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty())
         return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
-        return false;
-    fileName_ = chosen.first();
+    fileName_ = dialog.ChosenFile();
     return true;
 }

@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <QWidget>
 
-// The open-file dialog component. It is never shown itself: Execute shows Qt's own file dialog
-// (not the desktop's, so that every setting behaves the same everywhere) configured from the
-// settings below. The dialog saves no history or view state anywhere.
+// The open-file dialog component. It is never shown itself: Execute shows an OpenFileDialog
+// (ours, not the desktop's, so that every setting behaves the same everywhere and the dialog is
+// up at once) configured from the settings below. The dialog saves no history anywhere.
 class TOpenDialog : public QWidget
 {
     Q_OBJECT

@@ -2,10 +2,10 @@
 
 #include "MainWindow.h"
 #include "ModalDriver.h"
+#include "OpenFileDialog.h"
 #include "TForm1.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -26,10 +26,10 @@ Outcome Press(const QString &typed)
         box->button(QMessageBox::Ok)->click();
     });
     const QPointer<QTimer> dialogWatch
-        = WhenModal<QFileDialog>([&outcome, typed](QFileDialog *dialog) {
+        = WhenModal<OpenFileDialog>([&outcome, typed](OpenFileDialog *dialog) {
               auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
               if (!name->text().isEmpty())
-                  outcome.initial = dialog->selectedFiles().value(0);
+                  outcome.initial = dialog->TypedPath();
               if (typed.isEmpty()) {
                   dialog->reject();
                   return;
