@@ -22,12 +22,15 @@
 #include "TForm1.h"
 #include "TOutline.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
-#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +48,31 @@ double sinceMs(qint64 start)
 void report(const char *step, const QString &file, double ms)
 {
     std::printf("%s %s %.3f\n", step, qPrintable(file), ms);
+}
+
+// A key pressed and let go on `target`, as the user's keyboard delivers it. Qt's test library
+// would do the same, at the price of one more library to load at start-up.
+void keyClick(QWidget *target, Qt::Key key)
+{
+    const QString text = key == Qt::Key_Asterisk ? QStringLiteral("*")
+        : key == Qt::Key_Minus                   ? QStringLiteral("-")
+        : key == Qt::Key_Return                  ? QStringLiteral("\r")
+                                                 : QString();
+    for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
+// A click of the left button in the middle of `target`.
+void mouseClick(QWidget *target)
+{
+    const QPointF middle = QRectF(target->rect()).center();
+    for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QMouseEvent event(type, middle, target->mapToGlobal(middle), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
 }
 
 // Runs `action` on the file dialog as soon as it is up, from inside its own loop; polled at
@@ -77,9 +105,9 @@ double press(const QString &path, double &paint, qint64 *up = nullptr)
         name->setText(path);
         emit name->textEdited(path);
         start = clock_.nsecsElapsed(); // from the user's Enter on
-        QTest::keyClick(name, Qt::Key_Return);
+        keyClick(name, Qt::Key_Return);
     });
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    mouseClick(Form1->Button1);
     const double pressed = sinceMs(start);
     const qint64 painting = clock_.nsecsElapsed();
     Form1->repaint(); // the first paint of the window with its new outline
@@ -98,7 +126,7 @@ double withRepaint(const std::function<void()> &action)
 
 void key(Qt::Key which)
 {
-    QTest::keyClick(Form1->Outline1, which);
+    keyClick(Form1->Outline1, which);
 }
 
 void measure(const QString &path, const QString &name)
@@ -182,7 +210,8 @@ int main(int argc, char **argv)
         const QStringList arguments = QCoreApplication::arguments().mid(1);
         application.CreateForm(Form1);
         Form1->show();
-        (void)QTest::qWaitForWindowExposed(Form1);
+        while (!Form1->windowHandle() || !Form1->windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (arguments.size() >= 2 && arguments.first() == "--once") {
             const double shown = sinceMs(0);
             double paint = 0;
