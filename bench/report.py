@@ -242,6 +242,7 @@ def main():
         processes = ["| Program | Median | Min – max | × empty window | Baseline ÷ this |",
                      "|---|---:|---:|---:|---:|"]
         labels = (("empty-window", "empty Qt window: start, first paint, exit"),
+                  ("text-window", "the same with one line of text"),
                   ("viewer", "viewer: start, one press with %s, first paint, exit" % process_file),
                   ("baseline", "baseline: start, load %s, first paint, exit" % process_file))
         base_whole = runs.get("baseline", {}).get("median")
@@ -255,13 +256,15 @@ def main():
                 "%.2f×" % (run["median"] / empty) if empty else "—",
                 "%.1f×" % (base_whole / run["median"]) if base_whole and key == "viewer"
                 else "—"))
-    phases = {}
+    # One line per phase and run; the median of each phase over the runs.
+    phase_runs = {}
     if os.path.exists(os.path.join(folder, "once-phases.txt")):
         with open(os.path.join(folder, "once-phases.txt")) as source:
             for line in source:
                 parts = line.split()
                 if len(parts) == 2:
-                    phases[parts[0]] = float(parts[1]) / 1e3
+                    phase_runs.setdefault(parts[0], []).append(float(parts[1]) / 1e3)
+    phases = {name: statistics.median(values) for name, values in phase_runs.items()}
 
     goals = []
     names = [os.path.basename(p) for p in files]
@@ -286,9 +289,15 @@ def main():
                 "%s (limit %g×): %s." % (process_file, seconds(viewer_whole),
                                          viewer_whole / empty, seconds(empty), START_TARGET,
                                          verdict(viewer_whole <= START_TARGET * empty)))
+        text_window = medians.get(("process", "text-window"))
+        if text_window:
+            line += (" A window with one line of text alone takes %s (%.2f×): the first text "
+                     "loads the font configuration and a font, which an empty window never does."
+                     % (seconds(text_window), text_window / empty))
         if phases:
-            line += (" Inside it: the window shown at %s, the file dialog up at %s, the first "
-                     "paint after the press at %s from the process's start." % (
+            line += (" Inside it (medians of %d runs): the window shown at %s, the file dialog "
+                     "up at %s, the first paint after the press at %s from the start of main()." % (
+                         len(phase_runs.get("painted", [])),
                          seconds(phases.get("start_up", 0)), seconds(phases.get("dialog_up", 0)),
                          seconds(phases.get("painted", 0))))
         goals.append(line)
