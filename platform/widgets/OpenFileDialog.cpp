@@ -36,7 +36,7 @@ std::vector<std::string> encoded(const QStringList &patterns)
 
 bool hasWildcard(const QString &name)
 {
-    return name.contains(u'*') || name.contains(u'?') || name.contains(u'[');
+    return name.contains(u'*') || name.contains(u'?');
 }
 
 } // namespace
@@ -167,17 +167,18 @@ void OpenFileDialog::openTyped()
             activate(current.row());
         return;
     }
-    if (hasWildcard(name) && !name.contains(u'/')) {
-        // A typed pattern lists what matches it, as the file types do.
-        patterns_ = name.split(u' ', Qt::SkipEmptyParts);
-        EnterFolder(folder_);
-        return;
-    }
     QString path = TypedPath();
     const QFileInfo typed(path);
     if (typed.isDir()) {
         EnterFolder(path);
         nameEdit_->clear();
+        return;
+    }
+    if (!typed.exists() && hasWildcard(name) && !name.contains(u'/')) {
+        // A typed pattern lists what matches it, as the file types do; a file whose name
+        // only looks like one is opened.
+        patterns_ = name.split(u' ', Qt::SkipEmptyParts);
+        EnterFolder(folder_);
         return;
     }
     if (!settings_.defaultSuffix.isEmpty() && !typed.fileName().contains(u'.'))

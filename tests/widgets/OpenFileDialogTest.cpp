@@ -30,7 +30,7 @@ protected:
         TestApplication();
         ASSERT_TRUE(dir_.isValid());
         root_ = dir_.path();
-        for (const char *file : { "b.ini", "A.ini", "notes.txt", "sub/inner.ini" }) {
+        for (const char *file : { "b.ini", "A.ini", "notes.txt", "odd*.ini", "sub/inner.ini" }) {
             const QString path = root_ + "/" + file;
             QDir(root_).mkpath(QFileInfo(path).path());
             QFile(path).open(QIODevice::WriteOnly);
@@ -106,6 +106,8 @@ TEST_F(OpenFileDialogTest, TypedNamesAreChosenOrLeadSomewhere)
         { "a folder by its path", root_ + "/sub/", "", root_ + "/sub", { "inner.ini" } },
         { "a pattern lists what matches it", "*.txt", "", root_, { "sub", "notes.txt" } },
         { "several patterns", "*.txt b*", "", root_, { "sub", "b.ini", "notes.txt" } },
+        { "a file named like a pattern", "odd*.ini", root_ + "/odd*.ini", root_, {} },
+        { "brackets are part of a name", "a[1].ini", root_ + "/a[1].ini", root_, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +159,7 @@ TEST_F(OpenFileDialogTest, TheListIsWalkedWithMouseAndKeys)
 {
     const auto dialog = open(root_);
     QListView *view = list(*dialog);
-    EXPECT_EQ(rows(*dialog), QStringList({ "sub", "A.ini", "b.ini" }));
+    EXPECT_EQ(rows(*dialog), QStringList({ "sub", "A.ini", "b.ini", "odd*.ini" }));
 
     // Moving down names the file under the cursor; folders leave the name alone.
     view->setFocus();
