@@ -435,13 +435,16 @@ Peak memory of the whole viewer:
 
 %(viewer_memory)s
 
-Where a figure misses its goal, the time or memory is outside the outline: the start-up is the
-main window's creation from its form description (the form loader's plug-in scan and the fonts)
-and the file dialog's own construction (its icons and file system model); a key's repaint of a
-millisecond or two is mostly the toolkit's painting; the memory floor is the toolkit's, the
-empty window's row shows it, and on the big file the text itself (held once, with a record per
-line and a node per item) is most of the rest. Against the baseline's peak the viewer cannot be
-20× lower while it holds the file's bytes: the baseline itself is near 17× the file's size.
+Where a figure misses its goal, the time or memory is outside the outline. The start-up is
+mostly text: an empty window never loads a font, while the first text of any window reads the
+font configuration and loads a font (the window with one line of text shows what that costs),
+and the main window has three fonts of its own (11 and 13 pixels, one bold); the rest is the
+second window of the file dialog and the file itself. A key's repaint of a millisecond or two is
+mostly the toolkit's painting, so on the small file, where the baseline's own repaint is as
+quick, no 20× is to be had. The memory floor is the toolkit's, the empty window's row shows it,
+and on the big file the text itself (held once, with a record per line and a node per item) is
+most of the rest. Against the baseline's peak the viewer cannot be 20× lower while it holds the
+file's bytes: the baseline itself is near 17× the file's size.
 """ % {
         "machine": machine(),
         "repetitions": repetitions,
