@@ -149,8 +149,10 @@ bool OpenFileDialog::EnterFolder(const QString &folder)
     FolderListing listing(QFile::encodeName(folder_).toStdString(), encoded(patterns_));
     listing_ = true;
     model_->SetEntries(listing.TakeEntries());
+    // The cursor starts on the first entry without picking it, so that Open does not act on
+    // an entry the user has not chosen.
     if (model_->rowCount() > 0)
-        list_->setCurrentIndex(model_->index(0));
+        list_->selectionModel()->setCurrentIndex(model_->index(0), QItemSelectionModel::NoUpdate);
     list_->scrollToTop();
     listing_ = false;
     upButton_->setEnabled(!QDir(folder_).isRoot());
@@ -163,7 +165,8 @@ void OpenFileDialog::openTyped()
     if (name.isEmpty()) {
         // Nothing typed: Open acts on the folder picked in the list.
         const QModelIndex current = list_->currentIndex();
-        if (current.isValid() && model_->EntryAt(current.row()).folder)
+        if (current.isValid() && list_->selectionModel()->isSelected(current)
+            && model_->EntryAt(current.row()).folder)
             activate(current.row());
         return;
     }

@@ -207,6 +207,19 @@ TEST_F(OpenFileDialogTest, TheListIsWalkedWithMouseAndKeys)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
+TEST_F(OpenFileDialogTest, OpenWithNoNameActsOnlyOnAPickedFolder)
+{
+    const auto dialog = open(root_);
+    QTest::keyClick(name(*dialog), Qt::Key_Return); // nothing picked yet
+    EXPECT_EQ(dialog->Folder(), root_);
+    EXPECT_TRUE(dialog->isVisible());
+
+    list(*dialog)->setCurrentIndex(list(*dialog)->model()->index(0, 0)); // "sub"
+    QTest::keyClick(name(*dialog), Qt::Key_Return);
+    EXPECT_EQ(dialog->Folder(), root_ + "/sub");
+    EXPECT_TRUE(dialog->isVisible());
+}
+
 TEST_F(OpenFileDialogTest, EnterInTheListChoosesAFileOnce)
 {
     const auto dialog = open(root_, "b.ini");
