@@ -12,9 +12,11 @@
 #include <QVBoxLayout>
 
 TForm::TForm()
-    : scroller_(new QScrollArea(this))
-    , client_(new QWidget)
 {
+    // Made here rather than in the initialiser list: adding a child sends this form an event at
+    // once, and event() reads members that must hold their values by then.
+    scroller_ = new QScrollArea(this);
+    client_ = new QWidget;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroller_);

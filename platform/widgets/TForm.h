@@ -72,8 +72,8 @@ private:
     void placeWindow();
     void fitClientArea();
 
-    QScrollArea *scroller_;
-    QWidget *client_;
+    QScrollArea *scroller_ = nullptr;
+    QWidget *client_ = nullptr;
     QColor color_;
     int left_ = 0;
     int top_ = 0;
