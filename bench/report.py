@@ -312,17 +312,18 @@ def main():
         peak, limit = medians[("rss", big)]
         goals.append("- Peak memory with %s shown (and expanded whole): %s, limit %s: %s." % (
             big, mib(peak), mib(limit), verdict(peak <= limit)))
+    step_labels = {step: label for step, label, _ in PRESS_STEPS}
     for step in ("expand_all_at_once", "expand_all"):
         if big and (step, big) in medians:
             value = medians[(step, big)] * 1e3
             goals.append("- %s on %s: %.1f ms (limit %g ms): %s." % (
-                dict((s_, l) for s_, l, _ in PRESS_STEPS)[step].capitalize(), big, value,
+                step_labels[step].capitalize(), big, value,
                 STAR_TARGET_MS, verdict(value <= STAR_TARGET_MS)))
     for step in ("end", "home", "page_down", "scroll_middle"):
         values = [medians[(step, n)] for n in names if (step, n) in medians]
         if len(values) > 1:
             goals.append("- %s: %s from smallest to largest file: %s." % (
-                dict((s_, l) for s_, l, _ in PRESS_STEPS)[step], ", ".join(
+                step_labels[step], ", ".join(
                     seconds(v) for v in values),
                 "constant" if max(values) - min(values) <= PAINT_SPREAD_MS / 1e3
                 else "not constant"))
@@ -330,7 +331,7 @@ def main():
         if big and (step, big) in medians:
             value = medians[(step, big)] * 1e3
             goals.append("- %s of %s: %.1f ms (limit %g ms): %s." % (
-                dict((s_, l) for s_, l, _ in PRESS_STEPS)[step].capitalize(), big, value,
+                step_labels[step].capitalize(), big, value,
                 FREE_TARGET_MS, verdict(value <= FREE_TARGET_MS)))
 
     largest = max(verdicts, key=lambda v: v[1]) if verdicts else None

@@ -119,12 +119,7 @@ OpenFileDialog::OpenFileDialog(QWidget *parent, const Settings &settings)
     nameEdit_->setText(settings.fileName);
     nameEdit_->selectAll();
     nameEdit_->setFocus();
-    if (const int row = model_->RowOf(QFile::encodeName(settings.fileName).toStdString());
-        row >= 0) {
-        listing_ = true;
-        list_->setCurrentIndex(model_->index(row));
-        listing_ = false;
-    }
+    pick(QFile::encodeName(settings.fileName).toStdString());
 }
 
 QString OpenFileDialog::TypedPath() const
@@ -224,7 +219,13 @@ void OpenFileDialog::goUp()
     if (!EnterFolder(up.absolutePath()))
         return;
     // Land on the folder just left, as the way back down.
-    if (const int row = model_->RowOf(left); row >= 0) {
+    pick(left);
+}
+
+void OpenFileDialog::pick(const std::string &name)
+{
+    // Picked by the dialog, not the user: the name field stays as it is.
+    if (const int row = model_->RowOf(name); row >= 0) {
         listing_ = true;
         list_->setCurrentIndex(model_->index(row));
         listing_ = false;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 class FolderModel;
@@ -58,6 +59,8 @@ private:
     void openTyped();
     void activate(int row);
     void goUp();
+    // Puts the cursor on the entry whose bytes are `name`, when there is one.
+    void pick(const std::string &name);
     void typeChosen(int index);
     void listedCurrentChanged(int row);
     void choose(const QString &path);
