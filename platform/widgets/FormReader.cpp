@@ -14,6 +14,23 @@
 #include <QRect>
 #include <QVariant>
 
+namespace {
+
+// A published component is a property of the form that points to a control; the control of
+// its name fills it.
+bool isComponent(const QMetaProperty &property)
+{
+    return property.metaType().flags() & QMetaType::PointerToQObject;
+}
+
+QString componentClass(const QMetaProperty &property)
+{
+    const QMetaObject *meta = property.metaType().metaObject();
+    return meta ? QString::fromLatin1(meta->className()) : QString::fromLatin1(property.typeName());
+}
+
+} // namespace
+
 void FormReader::Read(TForm &form, QIODevice &description)
 {
     FormReader(form, description).readDocument();
@@ -56,6 +73,7 @@ void FormReader::readForm()
     formRead_ = true;
     form_.setObjectName(xml_.attributes().value(QLatin1String("name")).toString());
     readWidgetContents(form_, *form_.ClientArea());
+    checkComponentsBound();
 }
 
 void FormReader::readWidget(QWidget &parent)
@@ -63,7 +81,34 @@ void FormReader::readWidget(QWidget &parent)
     const QXmlStreamAttributes attributes = xml_.attributes();
     QWidget *control = makeControl(attributes.value(QLatin1String("class")).toString(), parent);
     control->setObjectName(attributes.value(QLatin1String("name")).toString());
+    bindComponent(*control);
     readWidgetContents(*control, *control);
+}
+
+void FormReader::bindComponent(QWidget &control)
+{
+    const QMetaObject *meta = form_.metaObject();
+    const int index = meta->indexOfProperty(control.objectName().toLatin1().constData());
+    if (index < 0 || !isComponent(meta->property(index)))
+        return;
+    const QMetaProperty property = meta->property(index);
+    if (!property.write(&form_, QVariant::fromValue(static_cast<QObject *>(&control))))
+        fail(QStringLiteral("Component %1 is a %2, not a %3")
+                 .arg(control.objectName(), control.metaObject()->className(),
+                     componentClass(property)));
+}
+
+// Checked once the form's controls are all made: a component left unbound would otherwise
+// surface as a null control at the first event that uses it.
+void FormReader::checkComponentsBound()
+{
+    const QMetaObject *meta = form_.metaObject();
+    for (int index = 0; index < meta->propertyCount(); ++index) {
+        const QMetaProperty property = meta->property(index);
+        if (isComponent(property) && !property.read(&form_).value<QObject *>())
+            fail(QStringLiteral("Component %1 of class %2 not found")
+                     .arg(QString::fromLatin1(property.name()), componentClass(property)));
+    }
 }
 
 // Properties and controls are taken in document order: a control's place in the focus chain

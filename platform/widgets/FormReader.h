@@ -16,7 +16,9 @@ class TForm;
 //   its <property> elements are written to the form by name;
 // - each <widget> inside it is one of our controls (TButton, TLabel, TOutline, TOpenDialog),
 //   created on the form's client area (or on the enclosing control) in document order, named,
-//   and given its properties;
+//   and given its properties; a control whose name is that of a property of the form pointing
+//   to a control (a published component) is written to that property, and every published
+//   component must be so bound by the end of the form's widget;
 // - property values are <number>, <string>, <bool>, <color> (<red>, <green>, <blue>, an
 //   optional alpha attribute), <rect> (<x>, <y>, <width>, <height>), <enum> and <set> (keys of
 //   the property's enumeration, each optionally qualified as "Class::key", a set's joined by
@@ -32,9 +34,10 @@ public:
     // Reads from `description`, which must be open for reading and stay so for the call; the
     // form owns every control made. Raises EReadError "Error reading form <class> at line <n>:
     // <reason>" (<class> being the form's class) when the description is not well-formed XML,
-    // is not a form description, or names a class, property, value, object, signal or slot
-    // that does not exist; the form then holds the controls made before the failure and is to
-    // be discarded.
+    // is not a form description, names a class, property, value, object, signal or slot
+    // that does not exist, binds a component to a control of another class, or leaves a
+    // published component unbound; the form then holds the controls made before the failure and is
+    // to be discarded.
     static void Read(TForm &form, QIODevice &description);
 
 private:
@@ -44,6 +47,8 @@ private:
     void readForm();
     void readWidget(QWidget &parent);
     void readWidgetContents(QObject &target, QWidget &host);
+    void bindComponent(QWidget &control);
+    void checkComponentsBound();
     void readProperty(QObject &target);
     QVariant readValue(const QMetaProperty &property);
     int readEnumeration(const QMetaProperty &property, bool set);

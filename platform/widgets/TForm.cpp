@@ -7,7 +7,6 @@
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QFile>
-#include <QMetaProperty>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -41,20 +40,6 @@ void TForm::ReadDescription()
     if (!description.open(QIODevice::ReadOnly))
         throw EResNotFound("Resource " + name.toStdString() + " not found");
     FormReader::Read(*this, description);
-
-    // Bind each component to the form's property of the same name.
-    const QMetaObject *meta = metaObject();
-    for (QObject *component : findChildren<QObject *>()) {
-        const QString componentName = component->objectName();
-        if (componentName.isEmpty())
-            continue;
-        const int index = meta->indexOfProperty(componentName.toLatin1().constData());
-        if (index < 0)
-            continue;
-        const QMetaProperty property = meta->property(index);
-        if (property.metaType().flags() & QMetaType::PointerToQObject)
-            property.write(this, QVariant::fromValue(component));
-    }
 }
 
 void TForm::SetLeft(int left)

@@ -44,6 +44,16 @@ private:
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TTestForm::TSides)
 
+// A form with a published component, which its description must bind.
+class TBoundForm : public TForm
+{
+    Q_OBJECT
+    Q_PROPERTY(TButton *Button1 MEMBER Button1)
+
+public:
+    TButton *Button1 = nullptr;
+};
+
 void read(TForm &form, const std::string &description)
 {
     QByteArray bytes = QByteArray::fromStdString(description);
@@ -61,10 +71,10 @@ std::string describe(const std::string &inside, const std::string &after = "")
         + inside + "\n</widget>\n" + after + "\n</ui>\n";
 }
 
-std::string failureOf(const std::string &description)
+template<typename Form = TTestForm> std::string failureOf(const std::string &description)
 {
     TestApplication();
-    TTestForm form;
+    Form form;
     try {
         read(form, description);
     } catch (const EReadError &failure) {
@@ -157,6 +167,15 @@ QStringList tabCycle(QWidget *first)
     return names;
 }
 
+TEST(FormReader, BindsEachPublishedComponentToTheControlOfItsName)
+{
+    TestApplication();
+    TBoundForm form;
+    read(form, describe(R"(<widget class="TButton" name="Button1"/>)"));
+    EXPECT_EQ(form.Button1, form.findChild<TButton *>("Button1"));
+    EXPECT_NE(form.Button1, nullptr);
+}
+
 TEST(FormReader, TabStopsOrderTheFocusChainAsListed)
 {
     TestApplication();
@@ -204,7 +223,10 @@ TEST(FormReader, ConnectsSignalsToSlotsOfObjectsFoundByName)
 
 TEST(FormReader, FailsOnWhatItCannotReadWithTheLineAndTheReason)
 {
-    const std::string prefix = "Error reading form TTestForm at line ";
+    const auto prefix = [](bool bound) {
+        return std::string("Error reading form ") + (bound ? "TBoundForm" : "TTestForm")
+            + " at line ";
+    };
     const std::string button = R"(<widget class="TButton" name="Button1"/>)";
     const auto connection = [](const char *sender, const char *signal, const char *slot) {
         return std::string("<connections><connection><sender>") + sender + "</sender><signal>"
@@ -216,6 +238,8 @@ TEST(FormReader, FailsOnWhatItCannotReadWithTheLineAndTheReason)
         const char *name;
         std::string description;
         std::string failure;
+        bool bound = false; // read into a TBoundForm
+
     } cases[] = {
         { "empty", "", "1: Premature end of document." },
         { "tags that do not match",
@@ -309,10 +333,16 @@ TEST(FormReader, FailsOnWhatItCannotReadWithTheLineAndTheReason)
             "5: A connection lacks its sender, signal, receiver or slot" },
         { "element in connections", describe(button, "<connections><hint/></connections>"),
             "5: Element hint is not supported here" },
+        // TBoundForm's Button1 must be bound.
+        { "unbound component", describe(R"(<widget class="TButton" name="Button2"/>)"),
+            "4: Component Button1 of class TButton not found", true },
+        { "component of another class", describe(R"(<widget class="TLabel" name="Button1"/>)"),
+            "3: Component Button1 is a TLabel, not a TButton", true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(failureOf(c.description), prefix + c.failure);
+        EXPECT_EQ(c.bound ? failureOf<TBoundForm>(c.description) : failureOf(c.description),
+            prefix(c.bound) + c.failure);
     }
 }
 
