@@ -19,14 +19,31 @@
 #include <dlfcn.h>
 #include <exception>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The argument vector Qt is given: the program's name alone. Qt acts on options in the command
+// line (-qwindowtitle, -style, -stylesheet, -platformpluginpath...), and the viewer takes none.
+struct ProgramNameOnly
+{
+    explicit ProgramNameOnly(char *name)
+        : argv { name, nullptr }
+    { }
+    int argc = 1;
+    char *argv[2];
+};
+
+} // namespace
+
 // The Qt application object, with every event's handling guarded.
-class TApplication::Core : public QApplication
+class TApplication::Core : private ProgramNameOnly, public QApplication
 {
 public:
-    Core(int &argc, char **argv, TApplication &owner)
-        : QApplication(argc, argv)
+    Core(char *programName, TApplication &owner)
+        : ProgramNameOnly(programName)
+        , QApplication(ProgramNameOnly::argc, ProgramNameOnly::argv)
         , owner_(owner)
     { }
 
@@ -48,11 +65,16 @@ private:
 
 namespace {
 
+// While set, Qt's complaints about the runtime folder are about the one withheld on purpose.
+bool runtimeFolderWithheld = false;
+
 // Where no desktop can be reached, Qt ends the process from a fatal message with status 134;
 // start-up failures end with status 1 and the start-up failure text instead.
 void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtFatalMsg) {
+        if (runtimeFolderWithheld && message.startsWith(QLatin1String("QStandardPaths: ")))
+            return;
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         return;
     }
@@ -62,6 +84,78 @@ void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &
     std::fflush(stderr);
     _exit(1);
 }
+
+// Where the desktop announces no session bus, libdbus launches one when Qt asks for it (for the
+// accessibility bridge and the desktop portal): dbus-launch runs, a daemon outlives the viewer
+// and files are written under ~/.dbus. An address that no transport takes leaves the viewer
+// without a bus instead. A bus announced by its address, or by the socket that libdbus looks
+// for in the runtime folder, is used as ever.
+void withholdUnannouncedSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat status = {};
+    if (runtime.startsWith('/') && stat((runtime + "/bus").constData(), &status) == 0
+        && S_ISSOCK(status.st_mode))
+        return;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+// An environment variable put back as it was when this goes.
+class SavedVariable
+{
+public:
+    explicit SavedVariable(const char *name)
+        : name_(name)
+        , had_(qEnvironmentVariableIsSet(name))
+        , value_(qgetenv(name))
+    { }
+    ~SavedVariable()
+    {
+        if (had_)
+            qputenv(name_, value_);
+        else
+            qunsetenv(name_);
+    }
+    SavedVariable(const SavedVariable &) = delete;
+    SavedVariable &operator=(const SavedVariable &) = delete;
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray value_;
+};
+
+bool isDirectory(const QByteArray &path)
+{
+    struct stat status = {};
+    return path.startsWith('/') && stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// While Qt starts it looks for its runtime folder (to tell whether it runs in a sandbox) and
+// creates the folder where it is missing: the one XDG_RUNTIME_DIR names, or else runtime-USER
+// in the temporary folder, which is the root folder when TMPDIR names none. For that while, a
+// runtime folder that does not exist is not named and the temporary folder is one that cannot
+// hold a folder, so there is nothing to create; both are as they were once Qt has started.
+class RuntimeFolderWithheld
+{
+public:
+    RuntimeFolderWithheld()
+    {
+        if (!isDirectory(qgetenv("XDG_RUNTIME_DIR")))
+            qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QByteArrayLiteral("/dev/null"));
+        runtimeFolderWithheld = true;
+    }
+    ~RuntimeFolderWithheld() { runtimeFolderWithheld = false; }
+    RuntimeFolderWithheld(const RuntimeFolderWithheld &) = delete;
+    RuntimeFolderWithheld &operator=(const RuntimeFolderWithheld &) = delete;
+
+private:
+    SavedVariable runtime_ { "XDG_RUNTIME_DIR" };
+    SavedVariable temporary_ { "TMPDIR" };
+};
 
 QString executablePath()
 {
@@ -93,8 +187,13 @@ void showMessage(const QString &caption, const QString &text)
 
 TApplication::TApplication(int &argc, char **argv)
 {
+    static char unnamed[] = "iniview";
+    withholdUnannouncedSessionBus();
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
-    core_ = std::make_unique<Core>(argc, argv, *this);
+    {
+        const RuntimeFolderWithheld withheld;
+        core_ = std::make_unique<Core>(argc > 0 && argv[0] ? argv[0] : unnamed, *this);
+    }
     qInstallMessageHandler(previous);
 
     title_ = TitleFromPath(executablePath());

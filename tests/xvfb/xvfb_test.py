@@ -76,11 +76,20 @@ class ViewerTest(unittest.TestCase):
         environment = dict(os.environ, DISPLAY=self.server.name, QT_QPA_PLATFORM="xcb",
                            XDG_RUNTIME_DIR=runtime)
         environment.pop("WAYLAND_DISPLAY", None)
-        self.viewer = subprocess.Popen([BINARY], env=environment, cwd=self.folder,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.viewer = subprocess.Popen(self.command(), env=self.environment(environment),
+                                       cwd=self.folder, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
         self.addCleanup(self.end_viewer)
         self.shots = 0
         self.origin = WINDOW[:2]
+
+    def command(self):
+        """The command line that starts the viewer; a test class may wrap or extend it."""
+        return [BINARY]
+
+    def environment(self, environment):
+        """The viewer's environment; a test class may change it."""
+        return environment
 
     def run(self, result=None):
         result = result or self.defaultTestResult()
@@ -280,6 +289,76 @@ class ChooseFile(ViewerTest):
     def text_reach(self, shot):
         """The rightmost column of the label band with dark text pixels, or 0."""
         return max((x for x, _, c in self.pixels(shot, LABEL_BAND) if dark(c)), default=0)
+
+
+class Arguments(ViewerTest):
+    """Qt's own command-line options do nothing: the viewer takes no arguments."""
+
+    def command(self):
+        sheet = os.path.join(self.folder, "red.qss")
+        with open(sheet, "w") as rules:
+            rules.write("QWidget { background: red; }\n")
+        return [BINARY, "-qwindowtitle", "Hacked", "-title", "Hacked", "-stylesheet", sheet,
+                "-reverse", "-geometry", "200x100+0+0", "extra.ini"]
+
+    def test_options_are_ignored(self):
+        window = self.main_window()  # captioned "Form1", painted sky blue
+        self.assertEqual(self.place_of(window), WINDOW)
+        self.assertIsNone(self.window_named("Hacked"))
+        self.assertEqual(list(self.others(window)), [])
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+
+class NothingOutside(ViewerTest):
+    """Without a session bus or a runtime folder the viewer starts, writes and creates nothing:
+    every call that could is traced from start to end."""
+
+    CALLS = ("open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2,link,linkat,"
+             "symlink,symlinkat,execve,execveat,socket,connect,bind")
+    WRITING = ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND")
+
+    def command(self):
+        self.trace = os.path.join(self.folder, "trace")
+        return ["strace", "-f", "-qq", "-o", self.trace, "-e", "trace=" + self.CALLS, BINARY]
+
+    def environment(self, environment):
+        # As under ssh -X: no bus, no runtime folder, and a temporary folder that is missing.
+        environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        environment.pop("XDG_RUNTIME_DIR", None)
+        self.missing = os.path.join(self.folder, "missing")
+        return dict(environment, TMPDIR=self.missing)
+
+    def test_runs_without_bus_or_runtime_folder_and_touches_nothing(self):
+        window = self.main_window()
+        self.close_window(window)
+        self.assert_ends_with(0)
+        self.assertFalse(os.path.exists(self.missing))
+
+        with open(self.trace) as trace:
+            calls = [line.split(None, 1)[1].rstrip("\n") for line in trace if " " in line]
+        def named(*names):
+            return [c for c in calls if c.split("(", 1)[0] in names]
+
+        started = named("execve", "execveat")
+        self.assertEqual(len(started), 1, started)  # the viewer itself
+        self.assertTrue(started[0].startswith('execve("%s"' % BINARY), started[0])
+        # Qt tells whether its runtime folder exists by trying to make it: every try must fail.
+        self.assertEqual([c for c in named("mkdir", "mkdirat") if " = -1 " not in c], [])
+        opened = named("open", "openat", "openat2", "creat")
+        self.assertEqual([c for c in opened if c.startswith("creat(")
+                          or any(flag in c for flag in self.WRITING)], [])
+        self.assertEqual(named("rename", "renameat", "renameat2", "link", "linkat", "symlink",
+                               "symlinkat", "bind"), [])
+        # Sockets only reach the X server, and the C library's name-service cache when it asks
+        # that daemon for the user's name.
+        number = self.server.name.lstrip(":")
+        allowed = ('@"/tmp/.X11-unix/X%s"' % number, '"/tmp/.X11-unix/X%s"' % number,
+                   '"/var/run/nscd/socket"')
+        connected = named("connect")
+        self.assertEqual([c for c in connected if not any("sun_path=%s}" % a in c for a in allowed)],
+                         [])
+        self.assertEqual(len(named("socket")), len(connected), named("socket"))
 
 
 if __name__ == "__main__":
