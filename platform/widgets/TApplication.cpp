@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -15,12 +16,15 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
 #include <exception>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -165,13 +169,21 @@ QString executablePath()
 }
 
 // The MAINICON resource in each of its sizes; empty where the executable holds none, and then
-// the desktop's standard application icon stays.
+// the desktop's standard application icon stays. The window's icon property lists the images
+// in the order they were added, so the smallest, MAINICON itself, comes first: a reader that
+// takes only the head of that long property (xprop does) still finds it.
 QIcon mainIcon()
 {
-    QIcon icon;
     const QDir icons(QStringLiteral(":/icons"));
-    for (const QString &name : icons.entryList({ QStringLiteral("MAINICON*.png") }, QDir::Files))
-        icon.addFile(icons.filePath(name));
+    std::vector<std::pair<int, QString>> files;
+    for (const QString &name : icons.entryList({ QStringLiteral("MAINICON*.png") }, QDir::Files)) {
+        const QString path = icons.filePath(name);
+        files.emplace_back(QImageReader(path).size().width(), path);
+    }
+    std::sort(files.begin(), files.end());
+    QIcon icon;
+    for (const auto &file : files)
+        icon.addFile(file.second);
     return icon;
 }
 

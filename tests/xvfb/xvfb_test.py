@@ -24,6 +24,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xserver  # noqa: E402
 
 BINARY = ""
+MAIN_ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "icons",
+                         "hicolor", "32x32", "apps", "iniview.png")
 WAIT = 10.0  # seconds for anything to appear, change or end
 
 SKY_BLUE = (166, 202, 240)
@@ -236,6 +238,32 @@ class MainWindow(ViewerTest):
         self.assert_all(shot, (left + 4, top + 4, left + width - 4, top + height - 4), BASE,
                         "inside the outline")
 
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+
+    def test_icon_property_starts_with_the_main_icon(self):
+        window = self.main_window()
+        icons = window.get_full_property(self.server.display.intern_atom("_NET_WM_ICON"),
+                                         Xatom.CARDINAL, sizehint=1 << 20).value
+        sizes, at = [], 0
+        while at + 2 <= len(icons):
+            sizes.append((icons[at], icons[at + 1]))
+            at += 2 + icons[at] * icons[at + 1]
+        self.assertEqual(sizes, [(32, 32), (48, 48), (64, 64), (128, 128), (256, 256)])
+
+        # The first image is MAINICON as stored, 16 colours in 32x32, pixel for pixel.
+        rgba = subprocess.run(["/usr/bin/convert", MAIN_ICON, "-depth", "8", "rgba:-"],
+                              check=True, capture_output=True, timeout=WAIT).stdout
+        self.assertEqual(len(rgba), 32 * 32 * 4)
+        wrong = []
+        for index, argb in enumerate(icons[2:2 + 32 * 32]):
+            r, g, b, a = rgba[index * 4:index * 4 + 4]
+            shown = (argb >> 24, argb >> 16 & 255, argb >> 8 & 255, argb & 255)
+            if shown[0] != a or (a and shown[1:] != (r, g, b)):
+                wrong.append((index % 32, index // 32, shown, (a, r, g, b)))
+        self.assertEqual(wrong[:5], [], "%d pixels differ" % len(wrong))
+        self.assertLessEqual(len({argb for argb in icons[2:2 + 32 * 32] if argb >> 24}), 16)
         self.close_window(window)
         self.assert_ends_with(0)
 
