@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "BreakableText.h"
 #include "DisplayText.h"
 #include "EOutOfMemory.h"
 #include "Exception.h"
@@ -7,11 +8,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QImageReader>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -187,11 +192,75 @@ QIcon mainIcon()
     return icon;
 }
 
-void showMessage(const QString &caption, const QString &text)
+// Qt's message box wraps its text only at spaces, so a long path ran past the box's right edge
+// and was cut. The box shows, in its own label's place, a label of the same text that may also
+// break after each "/" (anywhere in a name too wide for a line); its own label, hidden, keeps
+// the text as given, for text() and for copying with Ctrl+C. The box is as wide as Qt makes it
+// for a long text: half the screen, at most 500 pixels.
+void showBreakable(QMessageBox &box)
 {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    auto *given = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    const int index = given && grid ? grid->indexOf(given) : -1;
+    if (index < 0)
+        return; // not the box this was written for: it shows its text as Qt lays it out
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+
+    const QScreen *screen = box.screen();
+    const int width = std::min(screen ? screen->availableGeometry().width() / 2 : 500, 500);
+    const QFontMetrics metrics(given->font());
+    auto *shown = new QLabel(BreakableText(given->text(), metrics, width), &box);
+    shown->setObjectName(QStringLiteral("iniview_msgbox_text"));
+    shown->setTextFormat(Qt::PlainText);
+    shown->setWordWrap(true);
+    shown->setAlignment(given->alignment());
+    shown->setTextInteractionFlags(given->textInteractionFlags());
+    shown->setContentsMargins(given->contentsMargins());
+    const QMargins margins = shown->contentsMargins();
+    shown->setMinimumWidth(
+        std::min(metrics.size(0, given->text()).width(), width) + margins.left() + margins.right());
+    given->hide();
+    grid->addWidget(shown, row, column, rows, columns);
+}
+
+// Keeps a box centred over its parent window. Qt places a dialog before the message box sets
+// its size for the text, so a long text left it off centre; every resize places it again, on
+// the screen.
+class CentredOverParent : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Resize && box && box->parentWidget()) {
+            QRect place(QPoint(), box->frameGeometry().size());
+            place.moveCenter(box->parentWidget()->window()->frameGeometry().center());
+            if (const QScreen *screen = box->screen()) {
+                const QRect room = screen->availableGeometry();
+                place.moveLeft(std::max(
+                    room.left(), std::min(place.left(), room.right() - place.width() + 1)));
+                place.moveTop(std::max(
+                    room.top(), std::min(place.top(), room.bottom() - place.height() + 1)));
+            }
+            box->move(place.topLeft());
+        }
+        return false;
+    }
+};
+
+// Over `over` when it is shown (the main window), else over the screen.
+void showMessage(QWidget *over, const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
+        over && over->isVisible() ? over : nullptr);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    showBreakable(box);
+    CentredOverParent centred;
+    box.installEventFilter(&centred);
     box.exec();
 }
 
@@ -262,7 +331,7 @@ void TApplication::ShowException(const Exception &failure)
 {
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    showMessage(title_, DisplayText(DisplayMessage(failure.Message())));
+    showMessage(mainForm_, title_, DisplayText(DisplayMessage(failure.Message())));
 }
 
 void TApplication::HandleException()
@@ -368,6 +437,7 @@ int TApplication::Execute(int &argc, char **argv, const std::function<void(TAppl
     }
     std::fwrite(failureText.data(), 1, failureText.size(), stderr);
     if (application)
-        showMessage(QStringLiteral("Application Error"), DisplayText(failureText));
+        showMessage(
+            application->MainForm(), QStringLiteral("Application Error"), DisplayText(failureText));
     return 1;
 }

@@ -307,6 +307,47 @@ class ChooseFile(ViewerTest):
         self.close_window(window)
         self.assert_ends_with(0)
 
+    def test_a_long_path_shows_whole_in_a_box_centred_over_the_window(self):
+        deep = self.folder
+        while len(deep) < 300:
+            deep = os.path.join(deep, "f" * 40)
+        os.makedirs(deep)
+        path = os.path.join(deep, "pipe.ini")
+        os.mkfifo(path)  # refused with a "Cannot open file" box
+
+        window = self.main_window()
+        self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
+        self.xdotool("click", "1")
+        dialog = wait_for("the file dialog", lambda: self.transient_for(window))
+        wait_for("the dialog to take the focus",
+                 lambda: self.server.display.get_input_focus().focus == dialog)
+        self.xdotool("type", "--delay", "2", path)
+        self.xdotool("key", "Return")
+        box = wait_for("the message box", lambda: next(
+            (w for w in self.others(window) if w.id != dialog.id and w in self.top_windows()
+             and w.get_wm_name() == "iniview"), None))
+        hint = box.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW)
+        self.assertEqual(hint.value[0] if hint else None, window.id)
+
+        left, top, width, height = wait_for("the box placed", lambda: self.settled(box))
+        screen = self.server.display.screen()
+        self.assertTrue(left >= 0 and top >= 0 and left + width <= screen.width_in_pixels
+                        and top + height <= screen.height_in_pixels, (left, top, width, height))
+        main_left, main_top, main_width, main_height = self.place_of(window)
+        self.assertLessEqual(abs(2 * left + width - (2 * main_left + main_width)), 2)
+        self.assertLessEqual(abs(2 * top + height - (2 * main_top + main_height)), 2)
+
+        self.xdotool("key", "Return")
+        wait_for("the box to close", lambda: box not in self.top_windows())
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+    def settled(self, window):
+        """The window's place once it has stayed the same for a moment."""
+        first = self.place_of(window)
+        time.sleep(0.2)
+        return first if self.place_of(window) == first else None
+
     def outline_filled(self, window):
         for other in self.others(window):
             raise AssertionError('"%s" came up instead of the file item' % other.get_wm_name())
