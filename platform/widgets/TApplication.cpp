@@ -1,22 +1,18 @@
 #include "TApplication.h"
 
-#include "BreakableText.h"
 #include "DisplayText.h"
 #include "EOutOfMemory.h"
+#include "ErrorBox.h"
 #include "Exception.h"
 #include "ExtractFileName.h"
+#include "StartupEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QIcon>
 #include <QImageReader>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
-#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -26,33 +22,16 @@
 #include <dlfcn.h>
 #include <exception>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
-namespace {
-
-// The argument vector Qt is given: the program's name alone. Qt acts on options in the command
-// line (-qwindowtitle, -style, -stylesheet, -platformpluginpath...), and the viewer takes none.
-struct ProgramNameOnly
-{
-    explicit ProgramNameOnly(char *name)
-        : argv { name, nullptr }
-    { }
-    int argc = 1;
-    char *argv[2];
-};
-
-} // namespace
-
 // The Qt application object, with every event's handling guarded.
-class TApplication::Core : private ProgramNameOnly, public QApplication
+class TApplication::Core : public QApplication
 {
 public:
-    Core(char *programName, TApplication &owner)
-        : ProgramNameOnly(programName)
-        , QApplication(ProgramNameOnly::argc, ProgramNameOnly::argv)
+    Core(int &argc, char **argv, TApplication &owner)
+        : QApplication(argc, argv)
         , owner_(owner)
     { }
 
@@ -74,15 +53,13 @@ private:
 
 namespace {
 
-// While set, Qt's complaints about the runtime folder are about the one withheld on purpose.
-bool runtimeFolderWithheld = false;
-
 // Where no desktop can be reached, Qt ends the process from a fatal message with status 134;
 // start-up failures end with status 1 and the start-up failure text instead.
 void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtFatalMsg) {
-        if (runtimeFolderWithheld && message.startsWith(QLatin1String("QStandardPaths: ")))
+        // Qt's complaints about the runtime folder that is withheld on purpose.
+        if (StartupEnvironment::Active() && message.startsWith(QLatin1String("QStandardPaths: ")))
             return;
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         return;
@@ -93,78 +70,6 @@ void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &
     std::fflush(stderr);
     _exit(1);
 }
-
-// Where the desktop announces no session bus, libdbus launches one when Qt asks for it (for the
-// accessibility bridge and the desktop portal): dbus-launch runs, a daemon outlives the viewer
-// and files are written under ~/.dbus. An address that no transport takes leaves the viewer
-// without a bus instead. A bus announced by its address, or by the socket that libdbus looks
-// for in the runtime folder, is used as ever.
-void withholdUnannouncedSessionBus()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat status = {};
-    if (runtime.startsWith('/') && stat((runtime + "/bus").constData(), &status) == 0
-        && S_ISSOCK(status.st_mode))
-        return;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-}
-
-// An environment variable put back as it was when this goes.
-class SavedVariable
-{
-public:
-    explicit SavedVariable(const char *name)
-        : name_(name)
-        , had_(qEnvironmentVariableIsSet(name))
-        , value_(qgetenv(name))
-    { }
-    ~SavedVariable()
-    {
-        if (had_)
-            qputenv(name_, value_);
-        else
-            qunsetenv(name_);
-    }
-    SavedVariable(const SavedVariable &) = delete;
-    SavedVariable &operator=(const SavedVariable &) = delete;
-
-private:
-    const char *name_;
-    bool had_;
-    QByteArray value_;
-};
-
-bool isDirectory(const QByteArray &path)
-{
-    struct stat status = {};
-    return path.startsWith('/') && stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// While Qt starts it looks for its runtime folder (to tell whether it runs in a sandbox) and
-// creates the folder where it is missing: the one XDG_RUNTIME_DIR names, or else runtime-USER
-// in the temporary folder, which is the root folder when TMPDIR names none. For that while, a
-// runtime folder that does not exist is not named and the temporary folder is one that cannot
-// hold a folder, so there is nothing to create; both are as they were once Qt has started.
-class RuntimeFolderWithheld
-{
-public:
-    RuntimeFolderWithheld()
-    {
-        if (!isDirectory(qgetenv("XDG_RUNTIME_DIR")))
-            qunsetenv("XDG_RUNTIME_DIR");
-        qputenv("TMPDIR", QByteArrayLiteral("/dev/null"));
-        runtimeFolderWithheld = true;
-    }
-    ~RuntimeFolderWithheld() { runtimeFolderWithheld = false; }
-    RuntimeFolderWithheld(const RuntimeFolderWithheld &) = delete;
-    RuntimeFolderWithheld &operator=(const RuntimeFolderWithheld &) = delete;
-
-private:
-    SavedVariable runtime_ { "XDG_RUNTIME_DIR" };
-    SavedVariable temporary_ { "TMPDIR" };
-};
 
 QString executablePath()
 {
@@ -192,75 +97,9 @@ QIcon mainIcon()
     return icon;
 }
 
-// Qt's message box wraps its text only at spaces, so a long path ran past the box's right edge
-// and was cut. The box shows, in its own label's place, a label of the same text that may also
-// break after each "/" (anywhere in a name too wide for a line); its own label, hidden, keeps
-// the text as given, for text() and for copying with Ctrl+C. The box is as wide as Qt makes it
-// for a long text: half the screen, at most 500 pixels.
-void showBreakable(QMessageBox &box)
-{
-    auto *given = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    auto *grid = qobject_cast<QGridLayout *>(box.layout());
-    const int index = given && grid ? grid->indexOf(given) : -1;
-    if (index < 0)
-        return; // not the box this was written for: it shows its text as Qt lays it out
-    int row = 0, column = 0, rows = 0, columns = 0;
-    grid->getItemPosition(index, &row, &column, &rows, &columns);
-
-    const QScreen *screen = box.screen();
-    const int width = std::min(screen ? screen->availableGeometry().width() / 2 : 500, 500);
-    const QFontMetrics metrics(given->font());
-    auto *shown = new QLabel(BreakableText(given->text(), metrics, width), &box);
-    shown->setObjectName(QStringLiteral("iniview_msgbox_text"));
-    shown->setTextFormat(Qt::PlainText);
-    shown->setWordWrap(true);
-    shown->setAlignment(given->alignment());
-    shown->setTextInteractionFlags(given->textInteractionFlags());
-    shown->setContentsMargins(given->contentsMargins());
-    const QMargins margins = shown->contentsMargins();
-    shown->setMinimumWidth(
-        std::min(metrics.size(0, given->text()).width(), width) + margins.left() + margins.right());
-    given->hide();
-    grid->addWidget(shown, row, column, rows, columns);
-}
-
-// Keeps a box centred over its parent window. Qt places a dialog before the message box sets
-// its size for the text, so a long text left it off centre; every resize places it again, on
-// the screen.
-class CentredOverParent : public QObject
-{
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *box = qobject_cast<QWidget *>(watched);
-        if (event->type() == QEvent::Resize && box && box->parentWidget()) {
-            QRect place(QPoint(), box->frameGeometry().size());
-            place.moveCenter(box->parentWidget()->window()->frameGeometry().center());
-            if (const QScreen *screen = box->screen()) {
-                const QRect room = screen->availableGeometry();
-                place.moveLeft(std::max(
-                    room.left(), std::min(place.left(), room.right() - place.width() + 1)));
-                place.moveTop(std::max(
-                    room.top(), std::min(place.top(), room.bottom() - place.height() + 1)));
-            }
-            box->move(place.topLeft());
-        }
-        return false;
-    }
-};
-
-// Over `over` when it is shown (the main window), else over the screen.
 void showMessage(QWidget *over, const QString &caption, const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
-        over && over->isVisible() ? over : nullptr);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    showBreakable(box);
-    CentredOverParent centred;
-    box.installEventFilter(&centred);
+    ErrorBox box(over, caption, text);
     box.exec();
 }
 
@@ -268,12 +107,14 @@ void showMessage(QWidget *over, const QString &caption, const QString &text)
 
 TApplication::TApplication(int &argc, char **argv)
 {
+    // Qt acts on options in its command line (-qwindowtitle, -style, -stylesheet,
+    // -platformpluginpath...), and the viewer takes none: Qt gets the program's name alone.
     static char unnamed[] = "iniview";
-    withholdUnannouncedSessionBus();
+    qtArgv_[0] = argc > 0 && argv[0] ? argv[0] : unnamed;
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     {
-        const RuntimeFolderWithheld withheld;
-        core_ = std::make_unique<Core>(argc > 0 && argv[0] ? argv[0] : unnamed, *this);
+        const StartupEnvironment startup;
+        core_ = std::make_unique<Core>(qtArgc_, qtArgv_, *this);
     }
     qInstallMessageHandler(previous);
 

@@ -98,6 +98,9 @@ private:
     void adopt(std::unique_ptr<TForm> form);
     void created(TForm &form);
 
+    // What Qt is given as its command line; it lives as long as the Qt application object.
+    int qtArgc_ = 1;
+    char *qtArgv_[2] = { nullptr, nullptr };
     std::unique_ptr<Core> core_;
     QString title_;
     std::vector<std::unique_ptr<TForm>> forms_;
