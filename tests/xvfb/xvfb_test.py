@@ -367,8 +367,11 @@ class Arguments(ViewerTest):
         sheet = os.path.join(self.folder, "red.qss")
         with open(sheet, "w") as rules:
             rules.write("QWidget { background: red; }\n")
+        # Were any of them taken, the window would be elsewhere, red or named otherwise, or not
+        # on this X server at all.
         return [BINARY, "-qwindowtitle", "Hacked", "-title", "Hacked", "-stylesheet", sheet,
-                "-reverse", "-geometry", "200x100+0+0", "extra.ini"]
+                "-reverse", "-geometry", "200x100+0+0", "-style", "windows",
+                "-platformpluginpath", self.folder, "-platform", "offscreen", "extra.ini"]
 
     def test_options_are_ignored(self):
         window = self.main_window()  # captioned "Form1", painted sky blue
@@ -379,9 +382,9 @@ class Arguments(ViewerTest):
         self.assert_ends_with(0)
 
 
-class NothingOutside(ViewerTest):
-    """Without a session bus or a runtime folder the viewer starts, writes and creates nothing:
-    every call that could is traced from start to end."""
+class TracedViewer(ViewerTest):
+    """The viewer under strace from start to end: every call that could write, create, start a
+    program or reach another process. One file a process or thread, so no call is split."""
 
     CALLS = ("open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2,link,linkat,"
              "symlink,symlinkat,execve,execveat,socket,connect,bind")
@@ -389,10 +392,45 @@ class NothingOutside(ViewerTest):
 
     def command(self):
         self.trace = os.path.join(self.folder, "trace")
-        return ["strace", "-f", "-qq", "-o", self.trace, "-e", "trace=" + self.CALLS, BINARY]
+        return ["strace", "-ff", "-qq", "-o", self.trace, "-e", "trace=" + self.CALLS, BINARY]
+
+    def calls(self, *names):
+        found = []
+        for name in sorted(os.listdir(self.folder)):
+            if name.startswith("trace."):
+                with open(os.path.join(self.folder, name)) as trace:
+                    found += [line.rstrip("\n") for line in trace
+                              if line.split("(", 1)[0] in names]
+        return found
+
+    def assert_touches_nothing(self, bus=None):
+        """No program started, nothing written or created, and sockets only to the X server,
+        the bus at `bus` if given, and the C library's name-service cache when it asks that
+        daemon for the user's name."""
+        started = self.calls("execve", "execveat")
+        self.assertEqual(len(started), 1, started)  # the viewer itself
+        self.assertTrue(started[0].startswith('execve("%s"' % BINARY), started[0])
+        # Qt tells whether its runtime folder exists by trying to make it: every try must fail.
+        self.assertEqual([c for c in self.calls("mkdir", "mkdirat") if " = -1 " not in c], [])
+        self.assertEqual([c for c in self.calls("open", "openat", "openat2", "creat")
+                          if c.startswith("creat(") or any(f in c for f in self.WRITING)], [])
+        self.assertEqual(self.calls("rename", "renameat", "renameat2", "link", "linkat",
+                                    "symlink", "symlinkat", "bind"), [])
+        number = self.server.name.lstrip(":")
+        allowed = ['@"/tmp/.X11-unix/X%s"' % number, '"/tmp/.X11-unix/X%s"' % number,
+                   '"/var/run/nscd/socket"'] + (['"%s"' % bus] if bus else [])
+        connected = self.calls("connect")
+        self.assertEqual([c for c in connected
+                          if not any("sun_path=%s}" % a in c for a in allowed)], [])
+        self.assertEqual(len(self.calls("socket")), len(connected), self.calls("socket"))
+        return connected
+
+
+class NothingOutside(TracedViewer):
+    """As under ssh -X: no session bus, no runtime folder, and a temporary folder that is
+    missing. The viewer starts no bus, creates no folder and writes nothing."""
 
     def environment(self, environment):
-        # As under ssh -X: no bus, no runtime folder, and a temporary folder that is missing.
         environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
         environment.pop("XDG_RUNTIME_DIR", None)
         self.missing = os.path.join(self.folder, "missing")
@@ -403,31 +441,30 @@ class NothingOutside(ViewerTest):
         self.close_window(window)
         self.assert_ends_with(0)
         self.assertFalse(os.path.exists(self.missing))
+        self.assert_touches_nothing()
 
-        with open(self.trace) as trace:
-            calls = [line.split(None, 1)[1].rstrip("\n") for line in trace if " " in line]
-        def named(*names):
-            return [c for c in calls if c.split("(", 1)[0] in names]
 
-        started = named("execve", "execveat")
-        self.assertEqual(len(started), 1, started)  # the viewer itself
-        self.assertTrue(started[0].startswith('execve("%s"' % BINARY), started[0])
-        # Qt tells whether its runtime folder exists by trying to make it: every try must fail.
-        self.assertEqual([c for c in named("mkdir", "mkdirat") if " = -1 " not in c], [])
-        opened = named("open", "openat", "openat2", "creat")
-        self.assertEqual([c for c in opened if c.startswith("creat(")
-                          or any(flag in c for flag in self.WRITING)], [])
-        self.assertEqual(named("rename", "renameat", "renameat2", "link", "linkat", "symlink",
-                               "symlinkat", "bind"), [])
-        # Sockets only reach the X server, and the C library's name-service cache when it asks
-        # that daemon for the user's name.
-        number = self.server.name.lstrip(":")
-        allowed = ('@"/tmp/.X11-unix/X%s"' % number, '"/tmp/.X11-unix/X%s"' % number,
-                   '"/var/run/nscd/socket"')
-        connected = named("connect")
-        self.assertEqual([c for c in connected if not any("sun_path=%s}" % a in c for a in allowed)],
-                         [])
-        self.assertEqual(len(named("socket")), len(connected), named("socket"))
+class BusInRuntimeFolder(TracedViewer):
+    """A session bus announced only by its socket in the runtime folder is used as ever."""
+
+    def environment(self, environment):
+        environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.bus = os.path.join(environment["XDG_RUNTIME_DIR"], "bus")
+        daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
+             "--address=unix:path=" + self.bus],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(xserver.stop, daemon, WAIT)
+        self.addCleanup(daemon.stdout.close)
+        daemon.stdout.readline()  # the address, once the daemon listens
+        return environment
+
+    def test_connects_to_the_bus_and_touches_nothing_else(self):
+        window = self.main_window()
+        self.close_window(window)
+        self.assert_ends_with(0)
+        connected = self.assert_touches_nothing(bus=self.bus)
+        self.assertIn('sun_path="%s"}' % self.bus, " ".join(connected))
 
 
 if __name__ == "__main__":
