@@ -438,6 +438,14 @@ class NothingOutside(TracedViewer):
 
     def test_runs_without_bus_or_runtime_folder_and_touches_nothing(self):
         window = self.main_window()
+        # The file dialog comes up and goes again.
+        self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
+        self.xdotool("click", "1")
+        dialog = wait_for("the file dialog", lambda: self.transient_for(window))
+        wait_for("the dialog to take the focus",
+                 lambda: self.server.display.get_input_focus().focus == dialog)
+        self.xdotool("key", "Escape")
+        wait_for("the dialog to close", lambda: dialog not in self.top_windows())
         self.close_window(window)
         self.assert_ends_with(0)
         self.assertFalse(os.path.exists(self.missing))
