@@ -2,7 +2,8 @@
 // Runs the viewer's load, convert and place steps on PATH and prints the outline's items in
 // document order, one a line: the level, a tab, and the item's text with "\" and every byte
 // outside 0x20-0x7E written as \xHH. --summary prints "level<TAB>count" per level instead.
-// A failure prints its message to standard error and exits with status 1.
+// A failure, a failed write included, prints its message to standard error and exits with
+// status 1.
 
 #include "BuildOutlineLines.h"
 #include "Exception.h"
@@ -10,13 +11,29 @@
 #include "OutlineTree.h"
 #include "TStringList.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <string>
 #include <string_view>
 
 namespace {
+
+// The golden files are written through this tool, so output that did not reach its file must
+// not pass for a dump.
+void writeOut(const std::string &text)
+{
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        throw Exception(std::string("Cannot write the output. ") + std::strerror(errno));
+}
+
+void finishOutput()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw Exception(std::string("Cannot write the output. ") + std::strerror(errno));
+}
 
 void printEscaped(std::string_view text, std::string &out)
 {
@@ -46,8 +63,11 @@ int run(const std::string &path, bool summary)
         std::map<unsigned, std::size_t> perLevel;
         for (OutlineTree::Item item = 0; item < tree.ItemCount(); ++item)
             ++perLevel[tree.Level(item)];
+        std::string out;
         for (const auto &[level, count] : perLevel)
-            std::printf("%u\t%zu\n", level, count);
+            out += std::to_string(level) + '\t' + std::to_string(count) + '\n';
+        writeOut(out);
+        finishOutput();
         return 0;
     }
     std::string out;
@@ -57,11 +77,12 @@ int run(const std::string &path, bool summary)
         printEscaped(tree.Text(item), out);
         out.push_back('\n');
         if (out.size() > (1 << 16)) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
+            writeOut(out);
             out.clear();
         }
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    writeOut(out);
+    finishOutput();
     return 0;
 }
 

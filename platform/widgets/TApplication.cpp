@@ -2,24 +2,29 @@
 
 #include "DisplayText.h"
 #include "EOutOfMemory.h"
+#include "ErrorBox.h"
 #include "Exception.h"
 #include "ExtractFileName.h"
+#include "StartupEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
 #include <exception>
 #include <new>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 // The Qt application object, with every event's handling guarded.
 class TApplication::Core : public QApplication
@@ -53,6 +58,9 @@ namespace {
 void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtFatalMsg) {
+        // Qt's complaints about the runtime folder that is withheld on purpose.
+        if (StartupEnvironment::Active() && message.startsWith(QLatin1String("QStandardPaths: ")))
+            return;
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         return;
     }
@@ -71,21 +79,27 @@ QString executablePath()
 }
 
 // The MAINICON resource in each of its sizes; empty where the executable holds none, and then
-// the desktop's standard application icon stays.
+// the desktop's standard application icon stays. The window's icon property lists the images
+// in the order they were added, so the smallest, MAINICON itself, comes first: a reader that
+// takes only the head of that long property (xprop does) still finds it.
 QIcon mainIcon()
 {
-    QIcon icon;
     const QDir icons(QStringLiteral(":/icons"));
-    for (const QString &name : icons.entryList({ QStringLiteral("MAINICON*.png") }, QDir::Files))
-        icon.addFile(icons.filePath(name));
+    std::vector<std::pair<int, QString>> files;
+    for (const QString &name : icons.entryList({ QStringLiteral("MAINICON*.png") }, QDir::Files)) {
+        const QString path = icons.filePath(name);
+        files.emplace_back(QImageReader(path).size().width(), path);
+    }
+    std::sort(files.begin(), files.end());
+    QIcon icon;
+    for (const auto &file : files)
+        icon.addFile(file.second);
     return icon;
 }
 
-void showMessage(const QString &caption, const QString &text)
+void showMessage(QWidget *over, const QString &caption, const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
+    ErrorBox box(over, caption, text);
     box.exec();
 }
 
@@ -93,8 +107,15 @@ void showMessage(const QString &caption, const QString &text)
 
 TApplication::TApplication(int &argc, char **argv)
 {
+    // Qt acts on options in its command line (-qwindowtitle, -style, -stylesheet,
+    // -platformpluginpath...), and the viewer takes none: Qt gets the program's name alone.
+    static char unnamed[] = "iniview";
+    qtArgv_[0] = argc > 0 && argv[0] ? argv[0] : unnamed;
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
-    core_ = std::make_unique<Core>(argc, argv, *this);
+    {
+        const StartupEnvironment startup;
+        core_ = std::make_unique<Core>(qtArgc_, qtArgv_, *this);
+    }
     qInstallMessageHandler(previous);
 
     title_ = TitleFromPath(executablePath());
@@ -151,7 +172,7 @@ void TApplication::ShowException(const Exception &failure)
 {
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    showMessage(title_, DisplayText(DisplayMessage(failure.Message())));
+    showMessage(mainForm_, title_, DisplayText(DisplayMessage(failure.Message())));
 }
 
 void TApplication::HandleException()
@@ -257,6 +278,7 @@ int TApplication::Execute(int &argc, char **argv, const std::function<void(TAppl
     }
     std::fwrite(failureText.data(), 1, failureText.size(), stderr);
     if (application)
-        showMessage(QStringLiteral("Application Error"), DisplayText(failureText));
+        showMessage(
+            application->MainForm(), QStringLiteral("Application Error"), DisplayText(failureText));
     return 1;
 }

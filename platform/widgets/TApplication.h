@@ -22,8 +22,10 @@ class TApplication
 {
 public:
     // Creates the Qt application object; the title comes from the executable's file name.
-    // Qt's own texts follow the desktop's language. Raises Exception when no desktop can be
-    // reached.
+    // Qt's own texts follow the desktop's language. Of the arguments only argv[0] reaches Qt,
+    // so Qt's command-line options do nothing (its environment variables still work). Starts
+    // no session bus where the desktop announces none, and creates no runtime folder. Raises
+    // Exception when no desktop can be reached.
     TApplication(int &argc, char **argv);
     ~TApplication();
     TApplication(const TApplication &) = delete;
@@ -96,6 +98,9 @@ private:
     void adopt(std::unique_ptr<TForm> form);
     void created(TForm &form);
 
+    // What Qt is given as its command line; it lives as long as the Qt application object.
+    int qtArgc_ = 1;
+    char *qtArgv_[2] = { nullptr, nullptr };
     std::unique_ptr<Core> core_;
     QString title_;
     std::vector<std::unique_ptr<TForm>> forms_;

@@ -15,9 +15,13 @@ struct DumpRun
     std::string out;
 };
 
-DumpRun outlineDump(const std::string &arguments)
+// Runs the tool through the shell; `redirect` goes after the capture of standard error, so
+// standard output can be sent elsewhere while the messages are still read.
+DumpRun outlineDump(
+    const std::string &arguments, const std::string &prefix = "", const std::string &redirect = "")
 {
-    const std::string command = std::string(OUTLINE_DUMP) + " " + arguments + " 2>&1";
+    const std::string command
+        = prefix + std::string(OUTLINE_DUMP) + " " + arguments + " 2>&1" + redirect;
     FILE *pipe = popen(command.c_str(), "r");
     DumpRun run { -1, "" };
     if (!pipe)
@@ -74,6 +78,34 @@ TEST(GoldenFiles, FailuresGoToStandardErrorWithStatusOne)
     const DumpRun rejected = outlineDump(quoted(spaced));
     EXPECT_EQ(rejected.status, 1);
     EXPECT_EQ(rejected.out, "File load error\n");
+}
+
+TEST(GoldenFiles, AFailedWriteIsAFailure)
+{
+    const std::string sample = quoted(std::string(TEST_DATA_DIR) + "/sample.ini");
+    const struct
+    {
+        const char *name;
+        std::string arguments;
+        std::string prefix;
+        std::string redirect;
+        std::string out;
+    } cases[] = {
+        { "a full device", sample, "", " >/dev/full",
+            "Cannot write the output. No space left on device\n" },
+        { "a full device, summary", sample + " --summary", "", " >/dev/full",
+            "Cannot write the output. No space left on device\n" },
+        // Only the first write fails, so the message itself still gets out.
+        { "an I/O error", sample,
+            "strace -qq -o /dev/null -e trace=write -e inject=write:error=EIO:when=1 ", "",
+            "Cannot write the output. Input/output error\n" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DumpRun run = outlineDump(c.arguments, c.prefix, c.redirect);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.out);
+    }
 }
 
 } // namespace

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
 
 struct IconImage
@@ -48,16 +46,14 @@ TEST(AppIcon, EachSizeIsSquareOfItsSize)
     }
 }
 
-TEST(AppIcon, WindowIconHoldsEverySize)
+// Smallest first: the window's icon property lists them in this order, MAINICON at its head.
+TEST(AppIcon, WindowIconHoldsEverySizeSmallestFirst)
 {
     TestApplication();
     QList<QSize> expected;
     for (const IconImage &image : iconImages)
         expected.append(QSize(image.size, image.size));
-    QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
-    std::sort(sizes.begin(), sizes.end(),
-        [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
-    EXPECT_EQ(sizes, expected);
+    EXPECT_EQ(QGuiApplication::windowIcon().availableSizes(), expected);
 }
 
 TEST(AppIcon, WindowIconAt32IsMainIcon)

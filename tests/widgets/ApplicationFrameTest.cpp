@@ -6,11 +6,17 @@
 #include "TestApplication.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -130,6 +136,88 @@ TEST(ApplicationFrame, EveryKindOfFailureIsShown)
         TApplication::Guard(c.raise);
         ASSERT_TRUE(box->shown);
         EXPECT_EQ(box->text, QString::fromUtf8(c.text));
+    }
+}
+
+// A message with a path longer than any line: every line of the text shown fits in the box,
+// which fits on the screen; the breaks fall after a "/" where the path has folders. The box's
+// text stays exactly the message.
+TEST(ApplicationFrame, LongPathsWrapInsideTheBox)
+{
+    const QString folders = "/tmp" + QString("/folderwithalongname").repeated(40) + "/x.ini";
+    const QString name = "/tmp/" + QString(400, u'n') + ".ini";
+    const struct
+    {
+        const char *name;
+        QString path;
+        bool breaksAfterSlashes;
+    } cases[] = {
+        { "a path of many folders", folders, true },
+        { "one name wider than the box", name, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString message = "Cannot open file \"" + c.path + "\". No such file or directory.";
+        struct
+        {
+            bool shown = false;
+            QString text;
+            QString labelText;
+            QStringList lines;
+            int lineWidth = 0;
+            int widest = 0;
+            int height = 0;
+            int needed = 0;
+            bool onScreen = false;
+        } seen;
+        WhenModal<QMessageBox>([&](QMessageBox *box) {
+            seen.shown = true;
+            seen.text = box->text();
+            for (QLabel *label : box->findChildren<QLabel *>()) {
+                QString plain = label->text();
+                plain.remove(QChar(0x200B));
+                if (!label->isVisible() || plain != message)
+                    continue;
+                seen.labelText = plain;
+                const QRect room = label->contentsRect();
+                QTextLayout layout(label->text(), label->font());
+                QTextOption option;
+                option.setWrapMode(QTextOption::WordWrap);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid();
+                     line = layout.createLine()) {
+                    line.setLineWidth(room.width());
+                    seen.lines.append(label->text().mid(line.textStart(), line.textLength()));
+                    seen.widest = std::max(seen.widest, int(std::ceil(line.naturalTextWidth())));
+                }
+                layout.endLayout();
+                seen.lineWidth = room.width();
+                seen.height = room.height();
+                seen.needed = QFontMetrics(label->font())
+                                  .boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                      Qt::TextWordWrap, label->text())
+                                  .height();
+            }
+            seen.onScreen = box->screen()->availableGeometry().contains(box->frameGeometry());
+            box->button(QMessageBox::Ok)->click();
+        });
+        TestApplication().ShowException(Exception(message.toStdString()));
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.text, message);
+        ASSERT_EQ(seen.labelText, message) << "no label shows the message";
+        EXPECT_GT(seen.lines.size(), 2);
+        EXPECT_LE(seen.widest, seen.lineWidth);
+        EXPECT_GE(seen.height, seen.needed);
+        EXPECT_TRUE(seen.onScreen);
+        if (c.breaksAfterSlashes) {
+            for (qsizetype i = 0; i + 1 < seen.lines.size(); ++i) {
+                QString line = seen.lines[i];
+                line.remove(QChar(0x200B));
+                SCOPED_TRACE(line.toStdString());
+                EXPECT_TRUE(line.endsWith(u'/') || line.endsWith(u' '));
+            }
+        }
     }
 }
 

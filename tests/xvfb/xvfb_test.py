@@ -24,6 +24,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xserver  # noqa: E402
 
 BINARY = ""
+MAIN_ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "icons",
+                         "hicolor", "32x32", "apps", "iniview.png")
 WAIT = 10.0  # seconds for anything to appear, change or end
 
 SKY_BLUE = (166, 202, 240)
@@ -76,11 +78,20 @@ class ViewerTest(unittest.TestCase):
         environment = dict(os.environ, DISPLAY=self.server.name, QT_QPA_PLATFORM="xcb",
                            XDG_RUNTIME_DIR=runtime)
         environment.pop("WAYLAND_DISPLAY", None)
-        self.viewer = subprocess.Popen([BINARY], env=environment, cwd=self.folder,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.viewer = subprocess.Popen(self.command(), env=self.environment(environment),
+                                       cwd=self.folder, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
         self.addCleanup(self.end_viewer)
         self.shots = 0
         self.origin = WINDOW[:2]
+
+    def command(self):
+        """The command line that starts the viewer; a test class may wrap or extend it."""
+        return [BINARY]
+
+    def environment(self, environment):
+        """The viewer's environment; a test class may change it."""
+        return environment
 
     def run(self, result=None):
         result = result or self.defaultTestResult()
@@ -231,6 +242,32 @@ class MainWindow(ViewerTest):
         self.assert_ends_with(0)
 
 
+    def test_icon_property_starts_with_the_main_icon(self):
+        window = self.main_window()
+        icons = window.get_full_property(self.server.display.intern_atom("_NET_WM_ICON"),
+                                         Xatom.CARDINAL, sizehint=1 << 20).value
+        sizes, at = [], 0
+        while at + 2 <= len(icons):
+            sizes.append((icons[at], icons[at + 1]))
+            at += 2 + icons[at] * icons[at + 1]
+        self.assertEqual(sizes, [(32, 32), (48, 48), (64, 64), (128, 128), (256, 256)])
+
+        # The first image is MAINICON as stored, 16 colours in 32x32, pixel for pixel.
+        rgba = subprocess.run(["/usr/bin/convert", MAIN_ICON, "-depth", "8", "rgba:-"],
+                              check=True, capture_output=True, timeout=WAIT).stdout
+        self.assertEqual(len(rgba), 32 * 32 * 4)
+        wrong = []
+        for index, argb in enumerate(icons[2:2 + 32 * 32]):
+            r, g, b, a = rgba[index * 4:index * 4 + 4]
+            shown = (argb >> 24, argb >> 16 & 255, argb >> 8 & 255, argb & 255)
+            if shown[0] != a or (a and shown[1:] != (r, g, b)):
+                wrong.append((index % 32, index // 32, shown, (a, r, g, b)))
+        self.assertEqual(wrong[:5], [], "%d pixels differ" % len(wrong))
+        self.assertLessEqual(len({argb for argb in icons[2:2 + 32 * 32] if argb >> 24}), 16)
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+
 class ChooseFile(ViewerTest):
     def test_chosen_file_shows_as_outline_and_its_path_in_the_label(self):
         path = os.path.join(self.folder, "sample.ini")
@@ -270,6 +307,47 @@ class ChooseFile(ViewerTest):
         self.close_window(window)
         self.assert_ends_with(0)
 
+    def test_a_long_path_shows_whole_in_a_box_centred_over_the_window(self):
+        deep = self.folder
+        while len(deep) < 300:
+            deep = os.path.join(deep, "f" * 40)
+        os.makedirs(deep)
+        path = os.path.join(deep, "pipe.ini")
+        os.mkfifo(path)  # refused with a "Cannot open file" box
+
+        window = self.main_window()
+        self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
+        self.xdotool("click", "1")
+        dialog = wait_for("the file dialog", lambda: self.transient_for(window))
+        wait_for("the dialog to take the focus",
+                 lambda: self.server.display.get_input_focus().focus == dialog)
+        self.xdotool("type", "--delay", "2", path)
+        self.xdotool("key", "Return")
+        box = wait_for("the message box", lambda: next(
+            (w for w in self.others(window) if w.id != dialog.id and w in self.top_windows()
+             and w.get_wm_name() == "iniview"), None))
+        hint = box.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW)
+        self.assertEqual(hint.value[0] if hint else None, window.id)
+
+        left, top, width, height = wait_for("the box placed", lambda: self.settled(box))
+        screen = self.server.display.screen()
+        self.assertTrue(left >= 0 and top >= 0 and left + width <= screen.width_in_pixels
+                        and top + height <= screen.height_in_pixels, (left, top, width, height))
+        main_left, main_top, main_width, main_height = self.place_of(window)
+        self.assertLessEqual(abs(2 * left + width - (2 * main_left + main_width)), 2)
+        self.assertLessEqual(abs(2 * top + height - (2 * main_top + main_height)), 2)
+
+        self.xdotool("key", "Return")
+        wait_for("the box to close", lambda: box not in self.top_windows())
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+    def settled(self, window):
+        """The window's place once it has stayed the same for a moment."""
+        first = self.place_of(window)
+        time.sleep(0.2)
+        return first if self.place_of(window) == first else None
+
     def outline_filled(self, window):
         for other in self.others(window):
             raise AssertionError('"%s" came up instead of the file item' % other.get_wm_name())
@@ -280,6 +358,121 @@ class ChooseFile(ViewerTest):
     def text_reach(self, shot):
         """The rightmost column of the label band with dark text pixels, or 0."""
         return max((x for x, _, c in self.pixels(shot, LABEL_BAND) if dark(c)), default=0)
+
+
+class Arguments(ViewerTest):
+    """Qt's own command-line options do nothing: the viewer takes no arguments."""
+
+    def command(self):
+        sheet = os.path.join(self.folder, "red.qss")
+        with open(sheet, "w") as rules:
+            rules.write("QWidget { background: red; }\n")
+        # Were any of them taken, the window would be elsewhere, red or named otherwise, or not
+        # on this X server at all.
+        return [BINARY, "-qwindowtitle", "Hacked", "-title", "Hacked", "-stylesheet", sheet,
+                "-reverse", "-geometry", "200x100+0+0", "-style", "windows",
+                "-platformpluginpath", self.folder, "-platform", "offscreen", "extra.ini"]
+
+    def test_options_are_ignored(self):
+        window = self.main_window()  # captioned "Form1", painted sky blue
+        self.assertEqual(self.place_of(window), WINDOW)
+        self.assertIsNone(self.window_named("Hacked"))
+        self.assertEqual(list(self.others(window)), [])
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+
+class TracedViewer(ViewerTest):
+    """The viewer under strace from start to end: every call that could write, create, start a
+    program or reach another process. One file a process or thread, so no call is split."""
+
+    CALLS = ("open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2,link,linkat,"
+             "symlink,symlinkat,execve,execveat,socket,connect,bind")
+    WRITING = ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND")
+
+    def command(self):
+        self.trace = os.path.join(self.folder, "trace")
+        return ["strace", "-ff", "-qq", "-o", self.trace, "-e", "trace=" + self.CALLS, BINARY]
+
+    def calls(self, *names):
+        found = []
+        for name in sorted(os.listdir(self.folder)):
+            if name.startswith("trace."):
+                with open(os.path.join(self.folder, name)) as trace:
+                    found += [line.rstrip("\n") for line in trace
+                              if line.split("(", 1)[0] in names]
+        return found
+
+    def assert_touches_nothing(self, bus=None):
+        """No program started, nothing written or created, and sockets only to the X server,
+        the bus at `bus` if given, and the C library's name-service cache when it asks that
+        daemon for the user's name."""
+        started = self.calls("execve", "execveat")
+        self.assertEqual(len(started), 1, started)  # the viewer itself
+        self.assertTrue(started[0].startswith('execve("%s"' % BINARY), started[0])
+        # Qt tells whether its runtime folder exists by trying to make it: every try must fail.
+        self.assertEqual([c for c in self.calls("mkdir", "mkdirat") if " = -1 " not in c], [])
+        self.assertEqual([c for c in self.calls("open", "openat", "openat2", "creat")
+                          if c.startswith("creat(") or any(f in c for f in self.WRITING)], [])
+        self.assertEqual(self.calls("rename", "renameat", "renameat2", "link", "linkat",
+                                    "symlink", "symlinkat", "bind"), [])
+        number = self.server.name.lstrip(":")
+        allowed = ['@"/tmp/.X11-unix/X%s"' % number, '"/tmp/.X11-unix/X%s"' % number,
+                   '"/var/run/nscd/socket"'] + (['"%s"' % bus] if bus else [])
+        connected = self.calls("connect")
+        self.assertEqual([c for c in connected
+                          if not any("sun_path=%s}" % a in c for a in allowed)], [])
+        self.assertEqual(len(self.calls("socket")), len(connected), self.calls("socket"))
+        return connected
+
+
+class NothingOutside(TracedViewer):
+    """As under ssh -X: no session bus, no runtime folder, and a temporary folder that is
+    missing. The viewer starts no bus, creates no folder and writes nothing."""
+
+    def environment(self, environment):
+        environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        environment.pop("XDG_RUNTIME_DIR", None)
+        self.missing = os.path.join(self.folder, "missing")
+        return dict(environment, TMPDIR=self.missing)
+
+    def test_runs_without_bus_or_runtime_folder_and_touches_nothing(self):
+        window = self.main_window()
+        # The file dialog comes up and goes again.
+        self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
+        self.xdotool("click", "1")
+        dialog = wait_for("the file dialog", lambda: self.transient_for(window))
+        wait_for("the dialog to take the focus",
+                 lambda: self.server.display.get_input_focus().focus == dialog)
+        self.xdotool("key", "Escape")
+        wait_for("the dialog to close", lambda: dialog not in self.top_windows())
+        self.close_window(window)
+        self.assert_ends_with(0)
+        self.assertFalse(os.path.exists(self.missing))
+        self.assert_touches_nothing()
+
+
+class BusInRuntimeFolder(TracedViewer):
+    """A session bus announced only by its socket in the runtime folder is used as ever."""
+
+    def environment(self, environment):
+        environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.bus = os.path.join(environment["XDG_RUNTIME_DIR"], "bus")
+        daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
+             "--address=unix:path=" + self.bus],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(xserver.stop, daemon, WAIT)
+        self.addCleanup(daemon.stdout.close)
+        daemon.stdout.readline()  # the address, once the daemon listens
+        return environment
+
+    def test_connects_to_the_bus_and_touches_nothing_else(self):
+        window = self.main_window()
+        self.close_window(window)
+        self.assert_ends_with(0)
+        connected = self.assert_touches_nothing(bus=self.bus)
+        self.assertIn('sun_path="%s"}' % self.bus, " ".join(connected))
 
 
 if __name__ == "__main__":
