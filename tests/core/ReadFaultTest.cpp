@@ -351,6 +351,9 @@ TEST_F(ReadFaults, AProcessLimitOfTheUserLeavesTheReadToThisOne)
 
 TEST_F(ReadFaults, MemoryRunningOutAtAnyPointNeverHoldsTheReadUp)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps the heap, so its allocations cannot be made to fail";
+#endif
     const std::string a = version('A');
     const std::string path = dir_.Write("parts.ini", a);
     const std::vector<std::string> expected = linesOf(a);

@@ -150,6 +150,9 @@ int pthread_create(
     return faults::createThread(thread, attributes, start, argument);
 }
 
+// AddressSanitizer keeps the heap itself, so the C library's allocator cannot be stood in
+// front of there.
+#if !defined(__SANITIZE_ADDRESS__)
 void *malloc(std::size_t size)
 {
     return faults::allocationFault() ? nullptr : __libc_malloc(size);
@@ -164,6 +167,7 @@ void *realloc(void *block, std::size_t size)
 {
     return faults::allocationFault() ? nullptr : __libc_realloc(block, size);
 }
+#endif
 
 void *mmap(void *at, std::size_t size, int protection, int flags, int fd, off_t offset)
 {

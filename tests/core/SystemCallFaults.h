@@ -23,7 +23,8 @@ extern int openError;
 extern int leaseError;
 // From this pthread_create call on, each fails with EAGAIN; 0: none.
 extern int threadFailsFrom;
-// This allocation (malloc, calloc, realloc, mmap or mremap) fails; 0: none.
+// This allocation (malloc, calloc, realloc, mmap or mremap; under AddressSanitizer mmap and
+// mremap only) fails; 0: none.
 extern long allocationFails;
 // Whether allocationFails was reached.
 extern std::atomic<bool> allocationFailed;
