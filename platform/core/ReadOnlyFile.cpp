@@ -36,8 +36,8 @@ ReadOnlyFile::ReadOnlyFile(const std::string &path)
         error = EOPNOTSUPP;
     size_ = static_cast<std::size_t>(std::max<off_t>(opened_.st_size, 0));
     if (!error) {
-        // A regular file: reads must wait for the data, never give up with EAGAIN (a network
-        // file system, or a writer's mandatory lock).
+        // A regular file: its reads must wait for the data, never give up with EAGAIN (as a
+        // network or user-space file system may on a non-blocking descriptor).
         const int flags = ::fcntl(fd_, F_GETFL);
         if (flags == -1 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == -1)
             error = errno;
@@ -92,8 +92,9 @@ std::size_t ReadOnlyFile::ReadAt(char *into, std::size_t offset, std::size_t mos
 
 bool ReadOnlyFile::Changed() const
 {
-    // A writer changes the times even when it leaves the size (kernels since 6.13 give a
-    // change right after a stat a finer time, so one within the same clock tick shows too).
+    // A writer changes the times even when it leaves the size (since Linux 6.13 the common
+    // file systems stamp a change that follows a stat finely, so one within the same clock
+    // tick shows too).
     // The device and inode of the path tell a file put in this one's place (written beside it
     // and renamed over it).
     struct stat now

@@ -39,8 +39,9 @@ public:
     // broken (a writer is waiting, or was let in). Call it once reading is done.
     bool Changed() const;
     // Whether a read met the end of the file before Size(): the file is shorter than it was,
-    // or the read failed without saying so.
-    bool EndedEarly() const { return endedEarly_; }
+    // or the read failed without saying so. Never for a file that takes no storage: the
+    // kernel's own files (/sys) give a nominal size and end where their text does.
+    bool EndedEarly() const { return endedEarly_ && opened_.st_blocks > 0; }
 
 private:
     std::string path_;

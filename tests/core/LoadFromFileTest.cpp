@@ -340,6 +340,27 @@ TEST(LoadFromFile, ReadsARegularFileWithBlockingReads)
     EXPECT_EQ(std::stoi(flags, nullptr, 8) & O_NONBLOCK, 0) << "flags " << flags;
 }
 
+TEST(LoadFromFile, LoadsTheKernelsFilesThatClaimMoreThanTheyHold)
+{
+    // /sys gives every file a size of a page; the text ends where the kernel's does.
+    for (const char *path : { "/sys/kernel/mm/transparent_hugepage/enabled",
+             "/sys/class/net/lo/mtu", "/sys/kernel/profiling" }) {
+        struct stat info
+        { };
+        if (stat(path, &info) != 0 || info.st_size == 0)
+            continue;
+        TStringList fromText;
+        fromText.SetText(ReadWholeFile(path));
+        ASSERT_GT(fromText.Count(), 0u);
+        TStringList fromFile;
+        fromFile.LoadFromFile(path);
+        ASSERT_EQ(fromFile.Count(), fromText.Count());
+        EXPECT_EQ(fromFile.Strings(0), fromText.Strings(0));
+        return;
+    }
+    GTEST_SKIP() << "no /sys file to read";
+}
+
 TEST(LoadFromFile, RefusesAFileHeldOpenForWriting)
 {
     TestDirectory dir;
