@@ -105,12 +105,17 @@ void age(const std::string &path)
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-// Writes `bytes` over the start of the file at `path`, as a second program would.
+// Writes `bytes` over the start of the file at `path`, as a second program would. Each
+// write gets a modification time of its own, as on a kernel whose clock never gives two
+// changes the same time.
 void overwrite(const std::string &path, const std::string &bytes)
 {
+    static std::atomic<time_t> stamp = 1'000'000'000;
     const int fd = ::open(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0) << std::strerror(errno);
     ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    const timespec times[2] = { { 0, UTIME_OMIT }, { ++stamp, 0 } };
+    ASSERT_EQ(futimens(fd, times), 0);
     close(fd);
 }
 
