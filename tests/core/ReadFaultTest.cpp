@@ -119,18 +119,20 @@ void overwrite(const std::string &path, const std::string &bytes)
     close(fd);
 }
 
+void clearFaults()
+{
+    faults::Disarm();
+    faults::onRead = nullptr;
+    faults::openError = 0;
+    faults::leaseError = 0;
+    faults::threadFailsFrom = 0;
+    faults::allocationFails = 0;
+}
+
 class ReadFaults : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        faults::Disarm();
-        faults::onRead = nullptr;
-        faults::openError = 0;
-        faults::leaseError = 0;
-        faults::threadFailsFrom = 0;
-        faults::allocationFails = 0;
-    }
+    void TearDown() override { clearFaults(); }
 
     TestDirectory dir_;
 };
@@ -158,7 +160,7 @@ TEST_F(ReadFaults, EachFaultGivesAVersionOfTheFileOrItsFailure)
         const char *name;
         std::function<void(const std::string &path)> set; // sets the faults up
         std::string text; // the version loaded; with `cause` empty
-        const char *cause = nullptr; // the failure's system text
+        const char *cause = nullptr; // the failure's text after the path
     };
     const std::vector<Case> cases = {
         { "a read error",
@@ -269,7 +271,7 @@ TEST_F(ReadFaults, EachFaultGivesAVersionOfTheFileOrItsFailure)
             c.set(path);
             faults::Arm();
             const Loaded loaded = load(path, parts);
-            TearDown();
+            clearFaults();
             EXPECT_EQ(loaded.failure, c.cause ? failure(path, c.cause) : "");
             if (!c.cause) {
                 const std::vector<std::string> expected = linesOf(c.text);
