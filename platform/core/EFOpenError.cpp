@@ -22,5 +22,10 @@ std::string systemText(int errorCode)
 
 EFOpenError EFOpenError::ForPath(const std::string &path, int errorCode)
 {
-    return EFOpenError("Cannot open file \"" + AbsolutePath(path) + "\". " + systemText(errorCode));
+    return ForPath(path, systemText(errorCode).c_str());
+}
+
+EFOpenError EFOpenError::ForPath(const std::string &path, const char *cause)
+{
+    return EFOpenError("Cannot open file \"" + AbsolutePath(path) + "\". " + cause);
 }

@@ -1,6 +1,5 @@
 #include "ReadLines.h"
 
-#include "EOutOfMemory.h"
 #include "LineSplitter.h"
 #include "LineTable.h"
 #include "ReadOnlyFile.h"
@@ -11,7 +10,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <system_error>
+#include <latch>
+#include <malloc.h>
 #include <thread>
 #include <vector>
 
@@ -58,7 +58,8 @@ struct Part
 
 // `text` holds room for the whole file, so every part reads straight into its place. All
 // parts are read before any is split: a line may run on into the parts after its own.
-void readInParts(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t count)
+// Returns false, with `text` and `lines` untouched, when the threads cannot all be started.
+bool readInParts(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t count)
 {
     const std::size_t size = file.Size();
     char *data = text.Data();
@@ -77,8 +78,15 @@ void readInParts(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::si
         }
     };
     std::barrier allRead(static_cast<std::ptrdiff_t>(count), measure);
+    // No part is read before every thread has started: threads that never started would
+    // leave the others waiting at the barrier for ever.
+    std::latch started(1);
+    bool abandoned = false;
 
     auto work = [&](Part &part) {
+        started.wait();
+        if (abandoned)
+            return;
         try {
             while (part.read < part.to - part.from) {
                 const std::size_t at = part.from + part.read;
@@ -104,21 +112,24 @@ void readInParts(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::si
         }
     };
     {
+        // The C library would give each thread a heap of its own, reserving tens of megabytes
+        // of address space that stays taken after the read: under a memory limit a file
+        // would then load with less room and fail with more.
+        mallopt(M_ARENA_MAX, 1);
         std::vector<std::jthread> threads;
         threads.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            try {
-                threads.emplace_back(work, std::ref(parts[i]));
-            } catch (const std::system_error &) {
-                // No thread to spare: the rest fail as out of memory, and the threads that
-                // started are not kept waiting for them.
-                for (; i < count; ++i) {
-                    parts[i].failure = std::make_exception_ptr(EOutOfMemory());
-                    allRead.arrive_and_drop();
-                }
-            }
+        try {
+            for (Part &part : parts)
+                threads.emplace_back(work, std::ref(part));
+        } catch (...) {
+            // No thread or no memory to spare for one (std::system_error, std::bad_alloc):
+            // the threads started leave at once.
+            abandoned = true;
         }
+        started.count_down();
     } // all joined
+    if (abandoned)
+        return false;
 
     // In order, up to the end of what was read or the part whose lines met the first NUL.
     std::size_t end = length;
@@ -135,6 +146,7 @@ void readInParts(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::si
         }
     }
     text.Resize(end);
+    return true;
 }
 
 } // namespace
@@ -147,10 +159,8 @@ void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size
         parts = std::min({ threads, maxParts, size / partSize });
     }
     parts = std::min(parts, size); // none of them empty
-    if (parts >= 2 && text.TryReserve(size)) {
-        readInParts(file, text, lines, parts);
+    if (parts >= 2 && text.TryReserve(size) && readInParts(file, text, lines, parts))
         return;
-    }
     LineSplitter splitter(lines);
     text.Reserve(std::min(size, firstReserve));
     readInTurn(file, text, splitter);

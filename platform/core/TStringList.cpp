@@ -5,6 +5,7 @@
 #include "LineSplitter.h"
 #include "ReadLines.h"
 #include "ReadOnlyFile.h"
+#include "ReadUnchangedFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,13 +151,13 @@ void TStringList::LoadFromFile(const std::string &path)
 {
     auto text = std::make_shared<TextBuffer>();
     auto lines = std::make_shared<LineTable>();
-    {
-        ReadOnlyFile file(path);
+    ReadUnchangedFile(path, [&](ReadOnlyFile &file) {
         checkFits(file.Size(), 0);
+        *text = TextBuffer(); // an attempt before this one is given back first
         // One record to spare at the front: a line is usually put before the first next.
         lines->Reset(expectedLines(file.Size()), 1);
         ReadLines(file, *text, *lines);
-    } // closed, and the lease given back, before anything else
+    }); // closed, and the lease given back, before anything else
     text->Reserve(text->Size() + spareBytes);
     adopt(std::move(text), std::move(lines));
 }

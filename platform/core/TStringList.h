@@ -96,9 +96,10 @@ public:
     // CR CR give an empty line between, the first NUL ends the text, and a break at the very
     // end adds no empty line. Every other byte stays.
     void SetText(std::string_view text);
-    // Replaces the lines with those of the file at `path`, split as by SetText. Raises
-    // EFOpenError when the file cannot be opened or read, EOutOfMemory when it does not fit;
-    // the list is then unchanged.
+    // Replaces the lines with those of the file at `path`, split as by SetText, read again
+    // if the file changes meanwhile (see ReadUnchangedFile). Raises EFOpenError when the file
+    // cannot be opened or read or keeps changing, EOutOfMemory when it does not fit; the list
+    // is then unchanged.
     void LoadFromFile(const std::string &path);
 
     // The buffer and the records behind the lines, for a reader that keeps its own copy of

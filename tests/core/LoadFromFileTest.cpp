@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/socket.h>
@@ -314,6 +316,49 @@ TEST(LoadFromFile, HoldsOffWritersWhileItReads)
     const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
     EXPECT_GE(writer, 0);
     close(writer);
+}
+
+TEST(LoadFromFile, ReadsARegularFileWithBlockingReads)
+{
+    // The open does not wait for a FIFO's writer; once the file is known to be regular, its
+    // reads must wait for the data rather than fail with EAGAIN.
+    TestDirectory dir;
+    const std::string path = dir.Write("plain.ini", "[a]\n");
+    ReadOnlyFile file(path);
+    std::string flags;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) != path)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string field; info >> field;) {
+            if (field == "flags:")
+                info >> flags;
+        }
+    }
+    ASSERT_FALSE(flags.empty());
+    EXPECT_EQ(std::stoi(flags, nullptr, 8) & O_NONBLOCK, 0) << "flags " << flags;
+}
+
+TEST(LoadFromFile, LoadsTheKernelsFilesThatClaimMoreThanTheyHold)
+{
+    // /sys gives every file a size of a page; the text ends where the kernel's does.
+    for (const char *path : { "/sys/kernel/mm/transparent_hugepage/enabled",
+             "/sys/class/net/lo/mtu", "/sys/kernel/profiling" }) {
+        struct stat info
+        { };
+        if (stat(path, &info) != 0 || info.st_size == 0)
+            continue;
+        TStringList fromText;
+        fromText.SetText(ReadWholeFile(path));
+        ASSERT_GT(fromText.Count(), 0u);
+        TStringList fromFile;
+        fromFile.LoadFromFile(path);
+        ASSERT_EQ(fromFile.Count(), fromText.Count());
+        EXPECT_EQ(fromFile.Strings(0), fromText.Strings(0));
+        return;
+    }
+    GTEST_SKIP() << "no /sys file to read";
 }
 
 TEST(LoadFromFile, RefusesAFileHeldOpenForWriting)

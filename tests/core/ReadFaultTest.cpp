@@ -1,0 +1,415 @@
+// Faults of the system calls under a file's load, put in by SystemCallFaults, and a writer
+// changing the file while it is read.
+#include "EFOpenError.h"
+#include "LineTable.h"
+#include "ReadLines.h"
+#include "ReadOnlyFile.h"
+#include "ReadUnchangedFile.h"
+#include "SystemCallFaults.h"
+#include "TStringList.h"
+#include "TestFiles.h"
+#include "TextBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Loaded
+{
+    std::string failure; // empty: loaded
+    std::size_t count = 0;
+    std::vector<std::string> lines; // when asked for
+};
+
+std::vector<std::string> linesOf(const std::string &bytes)
+{
+    TStringList list;
+    list.SetText(bytes);
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        lines.push_back(list.Strings(i));
+    return lines;
+}
+
+// Loads `path` as the viewer does; in `parts` stretches at once, or through the list's own
+// load when `parts` is 0.
+Loaded load(const std::string &path, std::size_t parts, bool keepLines = true)
+{
+    Loaded loaded;
+    try {
+        if (parts == 0) {
+            TStringList list;
+            list.LoadFromFile(path);
+            loaded.count = list.Count();
+            for (std::size_t i = 0; keepLines && i < list.Count(); ++i)
+                loaded.lines.push_back(list.Strings(i));
+            return loaded;
+        }
+        TextBuffer text;
+        LineTable lines;
+        ReadUnchangedFile(path, [&](ReadOnlyFile &file) {
+            text = TextBuffer();
+            lines = LineTable();
+            ReadLines(file, text, lines, parts);
+        });
+        loaded.count = lines.Size();
+        for (std::size_t i = 0; keepLines && i < lines.Size(); ++i)
+            loaded.lines.emplace_back(text.Data() + lines[i].Offset(), lines[i].Length());
+    } catch (const Exception &failure) {
+        loaded.failure = failure.Message();
+    } catch (const std::bad_alloc &) {
+        loaded.failure = "Out of memory";
+    }
+    return loaded;
+}
+
+std::size_t openDescriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// A file of some reads' length, and a second version of it of the same size.
+std::string version(char which)
+{
+    std::string bytes;
+    for (int i = 0; bytes.size() < (std::size_t(1) << 20); ++i)
+        bytes += "key" + std::to_string(i) + "=" + which + "\n";
+    return bytes;
+}
+
+// Puts the file's times a minute back, so that a change now shows on any kernel's clock.
+void age(const std::string &path)
+{
+    struct stat info
+    { };
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    const timespec times[2] = { { info.st_atim.tv_sec - 60, 0 }, { info.st_mtim.tv_sec - 60, 0 } };
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Writes `bytes` over the start of the file at `path`, as a second program would. Each
+// write gets a modification time of its own, as on a kernel whose clock never gives two
+// changes the same time.
+void overwrite(const std::string &path, const std::string &bytes)
+{
+    static std::atomic<time_t> stamp = 1'000'000'000;
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    const timespec times[2] = { { 0, UTIME_OMIT }, { ++stamp, 0 } };
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+}
+
+void clearFaults()
+{
+    faults::Disarm();
+    faults::onRead = nullptr;
+    faults::openError = 0;
+    faults::leaseError = 0;
+    faults::threadFailsFrom = 0;
+    faults::allocationFails = 0;
+}
+
+class ReadFaults : public ::testing::Test
+{
+protected:
+    void TearDown() override { clearFaults(); }
+
+    TestDirectory dir_;
+};
+
+TEST_F(ReadFaults, EachFaultGivesAVersionOfTheFileOrItsFailure)
+{
+    const std::string a = version('A');
+    const std::string b = version('B');
+    const std::string grown = a + "more=1\n";
+    const std::string half = a.substr(0, a.size() / 2);
+    const auto failure = [](const std::string &path, const char *cause) {
+        return "Cannot open file \"" + path + "\". " + cause;
+    };
+    const auto once = [](std::function<void()> act) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        return [=](int, std::size_t) -> std::optional<ssize_t> {
+            if (!done->exchange(true))
+                act();
+            return std::nullopt;
+        };
+    };
+    using Read = std::function<std::optional<ssize_t>(int, std::size_t)>;
+    struct Case
+    {
+        const char *name;
+        std::function<void(const std::string &path)> set; // sets the faults up
+        std::string text; // the version loaded; with `cause` empty
+        const char *cause = nullptr; // the failure's text after the path
+    };
+    const std::vector<Case> cases = {
+        { "a read error",
+            [](const std::string &) {
+                faults::onRead = [](int call, std::size_t) -> std::optional<ssize_t> {
+                    return call == 2 ? std::optional<ssize_t>(-EIO) : std::nullopt;
+                };
+            },
+            "", "Input/output error" },
+        { "an interrupted read is made again",
+            [](const std::string &) {
+                faults::onRead = [](int call, std::size_t) -> std::optional<ssize_t> {
+                    return call == 1 ? std::optional<ssize_t>(-EINTR) : std::nullopt;
+                };
+            },
+            a },
+        { "reads that give a part of what was asked",
+            [](const std::string &) {
+                faults::onRead = [](int, std::size_t most) -> std::optional<ssize_t> {
+                    return ssize_t(most / 3 + 1);
+                };
+            },
+            a },
+        { "a read that meets the end of an unchanged file early",
+            [](const std::string &) {
+                faults::onRead = [](int call, std::size_t) -> std::optional<ssize_t> {
+                    return call == 2 ? std::optional<ssize_t>(0) : std::nullopt;
+                };
+            },
+            "", "The read ended before the end of the file" },
+        { "the open fails: no descriptor left",
+            [](const std::string &) { faults::openError = EMFILE; }, "", "Too many open files" },
+        { "the open fails: no memory", [](const std::string &) { faults::openError = ENOMEM; }, "",
+            "Cannot allocate memory" },
+        { "no lease: not available", [](const std::string &) { faults::leaseError = ENOLCK; }, a },
+        { "no lease: not supported", [](const std::string &) { faults::leaseError = EINVAL; }, a },
+        { "no lease: not the owner", [](const std::string &) { faults::leaseError = EACCES; }, a },
+        { "no lease, and a writer rewrites the file once while it is read",
+            [&](const std::string &path) {
+                faults::leaseError = EACCES;
+                faults::onRead = Read(once([path, b] { overwrite(path, b); }));
+            },
+            b },
+        { "no lease, and a writer rewrites the file during every read",
+            [&](const std::string &path) {
+                faults::leaseError = EACCES;
+                faults::onRead = [path, a, b](int call, std::size_t) -> std::optional<ssize_t> {
+                    if (call % 2 == 0)
+                        overwrite(path, call % 4 == 0 ? a : b);
+                    return std::nullopt;
+                };
+            },
+            "", "The file changed while it was read" },
+        { "no lease, and the file is cut short between the open and the read",
+            [&](const std::string &path) {
+                faults::leaseError = EACCES;
+                faults::onRead
+                    = Read(once([path, half] { truncate(path.c_str(), off_t(half.size())); }));
+            },
+            half },
+        { "no lease, and the file grows while it is read",
+            [&](const std::string &path) {
+                faults::leaseError = EACCES;
+                faults::onRead = Read(once([path] {
+                    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                    (void)!write(fd, "more=1\n", 7);
+                    close(fd);
+                }));
+            },
+            grown },
+        { "a writer that knocks once breaks the lease: the file is read again",
+            [&](const std::string &path) {
+                faults::onRead = Read(once([path] {
+                    // Refused while the lease is held, but the lease is being broken now.
+                    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        close(fd);
+                }));
+            },
+            a },
+        { "a writer that knocks during every read",
+            [&](const std::string &path) {
+                faults::onRead = [path](int, std::size_t) -> std::optional<ssize_t> {
+                    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        close(fd);
+                    return std::nullopt;
+                };
+            },
+            "", "The file changed while it was read" },
+        { "a new file renamed into the path while it is read",
+            [&](const std::string &path) {
+                faults::onRead = Read(once([path, b] {
+                    std::FILE *file = std::fopen((path + ".new").c_str(), "wb");
+                    std::fwrite(b.data(), 1, b.size(), file);
+                    std::fclose(file);
+                    std::rename((path + ".new").c_str(), path.c_str());
+                }));
+            },
+            b },
+    };
+    for (const Case &c : cases) {
+        for (const std::size_t parts : { 0, 4 }) {
+            SCOPED_TRACE(testing::Message() << c.name << (parts ? ", in 4 parts" : ", in turn"));
+            const std::string path = dir_.Write("changing.ini", a);
+            age(path);
+            const std::size_t descriptors = openDescriptors();
+            c.set(path);
+            faults::Arm();
+            const Loaded loaded = load(path, parts);
+            clearFaults();
+            EXPECT_EQ(loaded.failure, c.cause ? failure(path, c.cause) : "");
+            if (!c.cause) {
+                const std::vector<std::string> expected = linesOf(c.text);
+                EXPECT_EQ(loaded.lines.size(), expected.size());
+                EXPECT_TRUE(loaded.lines == expected);
+            }
+            EXPECT_EQ(openDescriptors(), descriptors);
+            // The lease is given back: a writer gets in at once.
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            EXPECT_GE(writer, 0) << std::strerror(errno);
+            close(writer);
+        }
+    }
+}
+
+// Runs `body` in a child process, which it must leave within a few seconds, and returns what
+// it returned, or how the child ended.
+std::string inChild(const std::function<std::string()> &body)
+{
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        alarm(10);
+        const std::string result = body();
+        (void)!write(ends[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string result;
+    char chunk[512];
+    for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;)
+        result.append(chunk, std::size_t(got));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGALRM ? "hung"
+                                           : "killed by signal " + std::to_string(WTERMSIG(status));
+    return result;
+}
+
+// What loading `bytes` in `parts` gives: "whole", or the failure.
+std::string outcome(const Loaded &loaded, const std::vector<std::string> &expected)
+{
+    if (!loaded.failure.empty())
+        return loaded.failure;
+    return loaded.lines == expected ? "whole" : "wrong lines";
+}
+
+TEST_F(ReadFaults, ThreadsThatCannotStartLeaveTheReadToThisOne)
+{
+    const std::string a = version('A');
+    const std::string path = dir_.Write("parts.ini", a);
+    const std::vector<std::string> expected = linesOf(a);
+    for (const int from : { 1, 2, 4 }) {
+        SCOPED_TRACE(testing::Message() << "threads fail from the " << from << ". on");
+        faults::threadFailsFrom = from;
+        faults::Arm();
+        const Loaded loaded = load(path, 4);
+        faults::Disarm();
+        EXPECT_EQ(outcome(loaded, expected), "whole");
+    }
+}
+
+TEST_F(ReadFaults, AProcessLimitOfTheUserLeavesTheReadToThisOne)
+{
+    const std::string a = version('A');
+    const std::string path = dir_.Write("parts.ini", a);
+    ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+    const std::vector<std::string> expected = linesOf(a);
+    // Root is not held to the limit, so the child runs as an ordinary user.
+    const std::string result = inChild([&] {
+        const rlimit none { 0, 0 };
+        if (setrlimit(RLIMIT_NPROC, &none) != 0)
+            return std::string("no limit");
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return std::string("could not drop root");
+        return outcome(load(path, 4), expected);
+    });
+    EXPECT_EQ(result, "whole");
+}
+
+TEST_F(ReadFaults, MemoryRunningOutAtAnyPointNeverHoldsTheReadUp)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps the heap, so its allocations cannot be made to fail";
+#endif
+    const std::string a = version('A');
+    const std::string path = dir_.Write("parts.ini", a);
+    const std::vector<std::string> expected = linesOf(a);
+    for (const std::size_t parts : { 0, 4 }) {
+        for (long at = 1;; ++at) {
+            SCOPED_TRACE(testing::Message() << parts << " parts, allocation " << at << " fails");
+            const std::string result = inChild([&] {
+                faults::allocationFails = at;
+                faults::Arm();
+                const Loaded loaded = load(path, parts);
+                faults::Disarm();
+                return faults::allocationFailed ? outcome(loaded, expected) : "not reached";
+            });
+            if (result == "not reached")
+                break;
+            EXPECT_TRUE(result == "whole" || result == "Out of memory") << result;
+            ASSERT_LT(at, 1000);
+        }
+    }
+}
+
+TEST_F(ReadFaults, TheLimitAtWhichAFileLoadsOnlyGrowsWithTheLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limits "
+                    "leave";
+#endif
+    std::string bytes;
+    for (int i = 0; bytes.size() < (std::size_t(40) << 20); ++i)
+        bytes += "key" + std::to_string(i % 1000) + "=value\n";
+    const std::string path = dir_.Write("forty.ini", bytes);
+    const auto count = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    bytes = std::string(); // not in the children's address space
+    std::string loads; // one mark per limit: + loaded, - out of memory
+    for (rlim_t limit = rlim_t(96) << 20; limit <= rlim_t(1024) << 20; limit += rlim_t(32) << 20) {
+        loads += inChild([&] {
+            const rlimit as { limit, limit };
+            if (setrlimit(RLIMIT_AS, &as) != 0)
+                return std::string("?");
+            const Loaded loaded = load(path, 8, false);
+            if (loaded.failure == "Out of memory")
+                return std::string("-");
+            return loaded.failure.empty() && loaded.count == count ? std::string("+")
+                                                                   : loaded.failure;
+        });
+    }
+    std::printf("from 96 MiB in steps of 32 MiB: %s\n", loads.c_str());
+    ASSERT_EQ(loads.back(), '+');
+    EXPECT_EQ(loads.find('-', loads.find('+')), std::string::npos) << loads;
+}
+
+} // namespace
