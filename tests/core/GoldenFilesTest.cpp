@@ -95,10 +95,13 @@ TEST(GoldenFiles, AFailedWriteIsAFailure)
             "Cannot write the output. No space left on device\n" },
         { "a full device, summary", sample + " --summary", "", " >/dev/full",
             "Cannot write the output. No space left on device\n" },
-        // Only the first write fails, so the message itself still gets out.
+        // Only the first write to the output fails (-P: writes to /dev/null alone, not a
+        // sanitizer's own probes), so the message itself still gets out. A leak check cannot
+        // run under ptrace.
         { "an I/O error", sample,
-            "strace -qq -o /dev/null -e trace=write -e inject=write:error=EIO:when=1 ", "",
-            "Cannot write the output. Input/output error\n" },
+            "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -P /dev/null -e trace=write "
+            "-e inject=write:error=EIO:when=1 ",
+            " >/dev/null", "Cannot write the output. Input/output error\n" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -392,7 +392,10 @@ class TracedViewer(ViewerTest):
 
     def command(self):
         self.trace = os.path.join(self.folder, "trace")
-        return ["strace", "-ff", "-qq", "-o", self.trace, "-e", "trace=" + self.CALLS, BINARY]
+        # A sanitizer build's leak check cannot run under ptrace.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        return ["env", "ASAN_OPTIONS=" + asan,
+                "strace", "-ff", "-qq", "-o", self.trace, "-e", "trace=" + self.CALLS, BINARY]
 
     def calls(self, *names):
         found = []
