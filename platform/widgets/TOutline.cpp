@@ -677,16 +677,17 @@ void TOutline::FindAgain(bool forward)
 void TOutline::find(const QString &text, bool forward, bool inclusive)
 {
     searched_ = text;
-    finder_->Cancel();
     find_->SetNotFound(false);
     viewport()->update();
-    if (text.isEmpty()) {
+    if (text != counted_ || text.isEmpty()) {
+        finder_->Cancel(); // a count of another text is of no use
         counted_.clear();
+    }
+    if (text.isEmpty()) {
+        wrapped_ = 0;
         find_->SetNote(QString());
         return;
     }
-    if (text != counted_)
-        counted_.clear();
     const std::size_t count = tree_.ItemCount();
     if (count == 0) {
         found(OutlineTree::none);
