@@ -400,60 +400,8 @@ void TOutline::handleKey(QKeyEvent *event)
     const std::size_t rows = tree_.RowCount();
     const std::size_t row = CurrentRow();
     const std::size_t page = pageRows();
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool shift = modifiers & Qt::ShiftModifier;
-    const bool control = modifiers & Qt::ControlModifier;
-    const bool onlyShift = (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier;
-    const bool controlShift = (modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_F:
-        if (modifiers == Qt::ControlModifier) {
-            OpenFind();
-            return;
-        }
-        break;
-    case Qt::Key_C:
-        if (controlShift) {
-            if (shift)
-                CopyCurrentPath();
-            else
-                CopyCurrent();
-            return;
-        }
-        break;
-    case Qt::Key_F3:
-        if (onlyShift) {
-            FindAgain(!shift);
-            return;
-        }
-        break;
-    case Qt::Key_Asterisk: // Shift is part of "*" on many keyboards
-        if (control && controlShift) {
-            ExpandAll();
-            return;
-        }
-        break;
-    case Qt::Key_Minus:
-        if (modifiers == Qt::ControlModifier) {
-            CollapseAll();
-            return;
-        }
-        break;
-    case Qt::Key_Menu:
-        if (modifiers == Qt::NoModifier) {
-            openMenu(QPoint());
-            return;
-        }
-        break;
-    case Qt::Key_Escape:
-        if (findShown()) {
-            closeFind();
-            return;
-        }
-        break;
-    default:
-        break;
-    }
+    if (commandKey(*event))
+        return;
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -516,6 +464,64 @@ void TOutline::handleKey(QKeyEvent *event)
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool TOutline::commandKey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool onlyShift = (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier;
+    const bool controlShift = (modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier;
+    switch (event.key()) {
+    case Qt::Key_F:
+        if (modifiers == Qt::ControlModifier) {
+            OpenFind();
+            return true;
+        }
+        break;
+    case Qt::Key_C:
+        if (controlShift) {
+            if (shift)
+                CopyCurrentPath();
+            else
+                CopyCurrent();
+            return true;
+        }
+        break;
+    case Qt::Key_F3:
+        if (onlyShift) {
+            FindAgain(!shift);
+            return true;
+        }
+        break;
+    case Qt::Key_Asterisk: // Shift is part of "*" on many keyboards
+        if (controlShift) {
+            ExpandAll();
+            return true;
+        }
+        break;
+    case Qt::Key_Minus:
+        if (modifiers == Qt::ControlModifier) {
+            CollapseAll();
+            return true;
+        }
+        break;
+    case Qt::Key_Menu:
+        if (modifiers == Qt::NoModifier) {
+            openMenu(QPoint());
+            return true;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (findShown()) {
+            closeFind();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void TOutline::search(const QString &typed)
@@ -665,12 +671,11 @@ void TOutline::closeFind()
 
 void TOutline::FindAgain(bool forward)
 {
+    // Nothing searched yet: the field, to search something.
     if (searched_.isEmpty()) {
         OpenFind();
         return;
     }
-    if (!finder_)
-        OpenFind(); // makes the finder; the field then shows how the search went
     find(searched_, forward, false);
 }
 

@@ -134,6 +134,8 @@ private:
     enum class Change { expand, collapse, expandAll, toggle };
 
     void handleKey(QKeyEvent *event);
+    // The keys of find, copy and the menu; whether `event` was one of them.
+    bool commandKey(const QKeyEvent &event);
     void handlePress(QMouseEvent *event);
     void handleDoubleClick(QMouseEvent *event);
     void change(OutlineTree::Item item, Change how);
