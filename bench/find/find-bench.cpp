@@ -6,9 +6,11 @@
 // With --runs (default 5), after pressing the button with FILE: F3 from the first item to a
 // match at the very end, up to the repaint, on a copy of FILE with one line of its own added
 // at the end (FILE.find-end.ini, written when missing), collapsed and with all expanded; a
-// search that finds nothing; the count of all matches of "=" from the keystroke on; and the
-// longest time the event loop went without turning (a timer of interval 0) while "=" and
-// then a few more keys were typed at a user's pace (a key every 30 ms) and searched.
+// search that finds nothing; the count of all matches of "=" from the keystroke on; "+" on the
+// collapsed file item, which the first match below it needs; and the longest time the event
+// loop went without turning (a timer of interval 0) while a few keys were typed at a user's
+// pace (a key every 30 ms) and searched, from all collapsed and with all expanded, and with
+// nothing to do. Times are medians over the runs, the longest stalls the worst of them.
 //
 // With --memory: presses the button with FILE (and with --find, then searches the end's
 // text and counts "="), prints the process's peak resident memory in KiB as "peak_rss N".
@@ -262,17 +264,44 @@ void runs(const QString &path, int count)
     }
     report("count_equals", median(counting));
 
+    // "+" on the collapsed file item, which the first match below it needs: the outline's own
+    // part of a stall.
+    std::vector<double> plus, stallExpanded;
+    for (int run = 0; run < count; ++run) {
+        send(&outline(), Qt::Key_Home);
+        send(&outline(), Qt::Key_Minus, Qt::NoModifier, "-");
+        const qint64 start = clock_.nsecsElapsed();
+        send(&outline(), Qt::Key_Plus, Qt::NoModifier, "+");
+        plus.push_back(msSince(start));
+    }
+    report("plus_on_file_item", median(plus));
+
+    auto typing = [] {
+        QLineEdit *line = outline().FindField()->Line();
+        for (const QChar c : QStringLiteral("=c:\\th")) {
+            send(line, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            pause(30);
+        }
+    };
     for (int run = 0; run < count; ++run) {
         typeIn(QString());
-        stall.push_back(longestStall([] {
-            QLineEdit *line = outline().FindField()->Line();
-            for (const QChar c : QStringLiteral("=c:\\th")) {
-                send(line, Qt::Key_unknown, Qt::NoModifier, QString(c));
-                pause(30);
-            }
-        }));
+        send(&outline(), Qt::Key_Home);
+        send(&outline(), Qt::Key_Minus, Qt::NoModifier, "-");
+        stall.push_back(longestStall(typing));
     }
-    report("longest_stall_typing", *std::max_element(stall.begin(), stall.end()));
+    report("longest_stall_typing_collapsed", *std::max_element(stall.begin(), stall.end()));
+    send(&outline(), Qt::Key_Home);
+    send(&outline(), Qt::Key_Asterisk, Qt::NoModifier, "*");
+    for (int run = 0; run < count; ++run) {
+        typeIn(QString());
+        stallExpanded.push_back(longestStall(typing));
+    }
+    report("longest_stall_typing_expanded",
+        *std::max_element(stallExpanded.begin(), stallExpanded.end()));
+    std::vector<double> idle;
+    for (int run = 0; run < count; ++run)
+        idle.push_back(longestStall([] { pause(200); }));
+    report("longest_stall_idle", *std::max_element(idle.begin(), idle.end()));
 }
 
 } // namespace

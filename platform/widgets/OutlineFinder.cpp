@@ -4,6 +4,22 @@
 
 #include <QThread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// The pool's threads run at a lower priority than the event loop's (Linux keeps a nice value
+// per thread), so a search on every core never keeps the next keystroke waiting.
+void yieldToInput()
+{
+    static thread_local const bool lowered
+        = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5) == 0;
+    (void)lowered;
+}
+
+} // namespace
+
 OutlineFinder::OutlineFinder(QObject *parent)
     : QObject(parent)
 {
@@ -53,6 +69,7 @@ std::shared_ptr<ItemSearch> OutlineFinder::start(const OutlineTree &tree, const 
         workers);
     for (unsigned worker = 0; worker < workers; ++worker) {
         pool_.start([this, search] {
+            yieldToInput();
             if (!search->Work())
                 return;
             // Only a weak hold: a dropped search must not keep the text it shares alive
