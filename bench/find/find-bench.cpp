@@ -1,5 +1,5 @@
 // find-bench [--runs N] FILE
-// find-bench --memory [--find] FILE
+// find-bench --memory [--expand] [--find] FILE
 // Times find on the real main window (offscreen), with `wc -l` on the same file in the same
 // run as the yardstick. Prints one line per figure: "step milliseconds".
 //
@@ -12,8 +12,9 @@
 // pace (a key every 30 ms) and searched, from all collapsed and with all expanded, and with
 // nothing to do. Times are medians over the runs, the longest stalls the worst of them.
 //
-// With --memory: presses the button with FILE (and with --find, then searches the end's
-// text and counts "="), prints the process's peak resident memory in KiB as "peak_rss N".
+// With --memory: presses the button with FILE (with --expand, then "*" on the file item; with
+// --find, then searches the end's text and counts "="), prints the process's peak resident memory
+// in KiB as "peak_rss N".
 
 #include "OpenFileDialog.h"
 #include "OutlineFindField.h"
@@ -319,6 +320,8 @@ int main(int argc, char **argv)
             const bool find = arguments.contains("--find");
             const QString path = QFileInfo(arguments.last()).absoluteFilePath();
             press(path);
+            if (arguments.contains("--expand"))
+                send(&outline(), Qt::Key_Asterisk, Qt::NoModifier, "*");
             if (find) {
                 typeIn(endText);
                 typeIn(QStringLiteral("="));
