@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -65,9 +66,7 @@ struct Window
     // Until every search and count under way has reported.
     void settle() const
     {
-        for (int turn = 0; turn < 100000 && outline->Searching(); ++turn)
-            QApplication::processEvents();
-        ASSERT_FALSE(outline->Searching());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !outline->Searching(); }, 20000));
         QApplication::processEvents();
     }
     std::string current() const
