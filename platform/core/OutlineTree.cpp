@@ -13,16 +13,7 @@ void OutlineTree::Clear()
     rows_.shrink_to_fit();
     items_.clear();
     items_.shrink_to_fit();
-    lines_.reset();
-    text_.reset();
-}
-
-std::string_view OutlineTree::Text(Item item) const
-{
-    const LineRecord &line = (*lines_)[item];
-    const std::string_view body(
-        text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()));
-    return body.substr(line.BlanksAtStart(body));
+    texts_ = ItemTexts();
 }
 
 OutlineTree::Item OutlineTree::NextSibling(Item item) const
@@ -49,8 +40,7 @@ void OutlineTree::Assign(const TStringList &lines)
         return;
     if (count >= none)
         throw EOutOfMemory();
-    text_ = lines.SharedText();
-    lines_ = lines.SharedLines();
+    texts_ = ItemTexts(lines.SharedText(), lines.SharedLines());
     items_.reserve(count);
 
     // path[l] is the item at level l + 1 on the way from the root down to the last item.

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "LineTable.h"
+#include "ItemTexts.h"
 #include "MemoryBlock.h"
 #include "TStringList.h"
-#include "TextBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +45,9 @@ public:
     // 1 for a top item, the parent's level plus 1 otherwise.
     unsigned Level(Item item) const { return items_[item].level & levelMask; }
     // The item's line without its leading blanks.
-    std::string_view Text(Item item) const;
+    std::string_view Text(Item item) const { return texts_.Text(item); }
+    // The items' texts, to be read on another thread.
+    const ItemTexts &Texts() const { return texts_; }
     // The parent item, or `none` for a top item.
     Item Parent(Item item) const { return items_[item].parent; }
     // One past the last descendant of `item`.
@@ -89,8 +90,7 @@ private:
     void setExpanded(Item item, bool expanded);
     void showTopItems();
 
-    std::shared_ptr<const TextBuffer> text_;
-    std::shared_ptr<const LineTable> lines_;
+    ItemTexts texts_;
     std::vector<Node, BlockAllocator<Node>> items_;
     std::vector<Item, BlockAllocator<Item>> rows_;
 };

@@ -1,13 +1,22 @@
 #include "TOutline.h"
 
 #include "DisplayText.h"
+#include "MatchHighlight.h"
+#include "OutlineFindField.h"
+#include "OutlineFinder.h"
 #include "TApplication.h"
 #include "TOutlineAccessible.h"
+#include "TextMatcher.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,6 +26,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -100,6 +110,15 @@ int TOutline::RowHeight() const
 
 void TOutline::Clear()
 {
+    // A search under way shares the old text: drop it, so the text goes with the items.
+    if (finder_)
+        finder_->Cancel();
+    counted_.clear();
+    wrapped_ = 0;
+    if (find_) {
+        find_->SetNote(QString());
+        find_->SetNotFound(false);
+    }
     tree_.Clear();
     TOutlineAccessible::NotifyReset(this);
     current_ = OutlineTree::none;
@@ -321,6 +340,9 @@ void TOutline::paintEvent(QPaintEvent *event)
             painter.setPen(textColor);
         }
         painter.drawText(start, textFlags, text);
+        if (item == current_ && findShown())
+            PaintMatchHighlight(painter, start, textFlags, text, searched_,
+                colors.color(group, QPalette::Base), textColor);
     }
 }
 
@@ -328,6 +350,8 @@ void TOutline::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
+    if (find_)
+        find_->PlaceIn(viewport()->geometry());
 }
 
 void TOutline::changeEvent(QEvent *event)
@@ -376,6 +400,8 @@ void TOutline::handleKey(QKeyEvent *event)
     const std::size_t rows = tree_.RowCount();
     const std::size_t row = CurrentRow();
     const std::size_t page = pageRows();
+    if (commandKey(*event))
+        return;
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -440,6 +466,64 @@ void TOutline::handleKey(QKeyEvent *event)
     QAbstractScrollArea::keyPressEvent(event);
 }
 
+bool TOutline::commandKey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool onlyShift = (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier;
+    const bool controlShift = (modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier;
+    switch (event.key()) {
+    case Qt::Key_F:
+        if (modifiers == Qt::ControlModifier) {
+            OpenFind();
+            return true;
+        }
+        break;
+    case Qt::Key_C:
+        if (controlShift) {
+            if (shift)
+                CopyCurrentPath();
+            else
+                CopyCurrent();
+            return true;
+        }
+        break;
+    case Qt::Key_F3:
+        if (onlyShift) {
+            FindAgain(!shift);
+            return true;
+        }
+        break;
+    case Qt::Key_Asterisk: // Shift is part of "*" on many keyboards
+        if (controlShift) {
+            ExpandAll();
+            return true;
+        }
+        break;
+    case Qt::Key_Minus:
+        if (modifiers == Qt::ControlModifier) {
+            CollapseAll();
+            return true;
+        }
+        break;
+    case Qt::Key_Menu:
+        if (modifiers == Qt::NoModifier) {
+            openMenu(QPoint());
+            return true;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (findShown()) {
+            closeFind();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
 void TOutline::search(const QString &typed)
 {
     if (!lastTyped_.isValid() || lastTyped_.elapsed() > typingPauseMs)
@@ -500,4 +584,231 @@ void TOutline::handleDoubleClick(QMouseEvent *event)
     }
     SetCurrentRow(row);
     change(current_, Change::toggle);
+}
+
+QString TOutline::ItemPath(OutlineTree::Item item) const
+{
+    std::vector<OutlineTree::Item> path;
+    for (OutlineTree::Item up = item; up != OutlineTree::none; up = tree_.Parent(up))
+        path.push_back(up);
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(path.size()));
+    for (auto down = path.rbegin(); down != path.rend(); ++down)
+        texts.append(DisplayText(tree_.Text(*down)));
+    return texts.join(itemSeparator_);
+}
+
+void TOutline::CopyCurrent()
+{
+    if (current_ != OutlineTree::none)
+        QGuiApplication::clipboard()->setText(DisplayText(tree_.Text(current_)));
+}
+
+void TOutline::CopyCurrentPath()
+{
+    if (current_ != OutlineTree::none)
+        QGuiApplication::clipboard()->setText(ItemPath(current_));
+}
+
+void TOutline::ExpandAll()
+{
+    const auto count = static_cast<OutlineTree::Item>(tree_.ItemCount());
+    for (OutlineTree::Item top = 0; top < count; top = tree_.End(top))
+        change(top, Change::expandAll);
+}
+
+void TOutline::CollapseAll()
+{
+    const auto count = static_cast<OutlineTree::Item>(tree_.ItemCount());
+    for (OutlineTree::Item top = 0; top < count; top = tree_.End(top))
+        change(top, Change::collapse);
+}
+
+bool TOutline::Searching() const
+{
+    return finder_ && (finder_->Finding() || finder_->Counting());
+}
+
+bool TOutline::findShown() const
+{
+    return find_ && find_->isVisible();
+}
+
+void TOutline::OpenFind()
+{
+    if (!find_) {
+        // Made on first use, so a viewer that never searches pays nothing for it.
+        find_ = new OutlineFindField(this);
+        finder_ = new OutlineFinder(this);
+        connect(find_, &OutlineFindField::Edited, this, [this](const QString &text) {
+            TApplication::Guard([this, text] { find(text, true, true); });
+        });
+        connect(find_, &OutlineFindField::Next, this,
+            [this] { TApplication::Guard([this] { find(find_->Text(), true, false); }); });
+        connect(find_, &OutlineFindField::Previous, this,
+            [this] { TApplication::Guard([this] { find(find_->Text(), false, false); }); });
+        connect(find_, &OutlineFindField::Closed, this, [this] { closeFind(); });
+        connect(finder_, &OutlineFinder::Found, this,
+            [this](OutlineTree::Item item) { TApplication::Guard([this, item] { found(item); }); });
+        connect(finder_, &OutlineFinder::Counted, this, [this](std::size_t total) {
+            total_ = total;
+            showFindNote();
+        });
+    }
+    find_->PlaceIn(viewport()->geometry());
+    find_->Open(searched_);
+    viewport()->update();
+}
+
+void TOutline::closeFind()
+{
+    if (!find_)
+        return;
+    find_->hide();
+    setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+}
+
+void TOutline::FindAgain(bool forward)
+{
+    // Nothing searched yet: the field, to search something.
+    if (searched_.isEmpty()) {
+        OpenFind();
+        return;
+    }
+    find(searched_, forward, false);
+}
+
+void TOutline::find(const QString &text, bool forward, bool inclusive)
+{
+    searched_ = text;
+    find_->SetNotFound(false);
+    viewport()->update();
+    if (text != counted_ || text.isEmpty()) {
+        finder_->Cancel(); // a count of another text is of no use
+        counted_.clear();
+    }
+    if (text.isEmpty()) {
+        wrapped_ = 0;
+        find_->SetNote(QString());
+        return;
+    }
+    const std::size_t count = tree_.ItemCount();
+    if (count == 0) {
+        found(OutlineTree::none);
+        return;
+    }
+    origin_ = current_ == OutlineTree::none ? 0 : current_;
+    forward_ = forward;
+    inclusive_ = inclusive;
+    std::size_t start = origin_;
+    if (!inclusive)
+        start = forward ? (start + 1) % count : (start + count - 1) % count;
+    finder_->Find(tree_, text, static_cast<OutlineTree::Item>(start), forward);
+}
+
+void TOutline::found(OutlineTree::Item item)
+{
+    if (item == OutlineTree::none) {
+        wrapped_ = 0;
+        find_->SetNotFound(true);
+        find_->SetNote(QStringLiteral("Не найдено"));
+        if (!findShown())
+            QApplication::beep();
+        return;
+    }
+    const bool wrapped = inclusive_ ? (forward_ ? item < origin_ : item > origin_)
+                                    : (forward_ ? item <= origin_ : item >= origin_);
+    wrapped_ = !wrapped ? 0 : forward_ ? 1 : -1;
+    goTo(item);
+    if (counted_.isEmpty()) {
+        // Counted only now, so the search itself had every thread.
+        counted_ = searched_;
+        finder_->Count(tree_, searched_);
+    }
+    showFindNote();
+}
+
+void TOutline::showFindNote()
+{
+    QString note;
+    if (!finder_->Counting() && !counted_.isEmpty() && current_ != OutlineTree::none) {
+        // Counted: how many there are, and which of them the current item is.
+        const std::size_t before = finder_->CountBefore(current_);
+        const bool matches = TextMatcher(counted_).Matches(tree_.Text(current_));
+        note = matches ? QStringLiteral("%1 из %2").arg(before + 1).arg(total_)
+                       : QStringLiteral("всего %1").arg(total_);
+    }
+    if (wrapped_ != 0) {
+        const QString wrap = wrapped_ > 0 ? QStringLiteral("с начала") : QStringLiteral("с конца");
+        note = note.isEmpty() ? wrap : note + QStringLiteral(", ") + wrap;
+    }
+    find_->SetNote(note);
+}
+
+void TOutline::goTo(OutlineTree::Item item)
+{
+    std::vector<OutlineTree::Item> closed;
+    for (OutlineTree::Item up = tree_.Parent(item); up != OutlineTree::none;
+         up = tree_.Parent(up)) {
+        if (!tree_.Expanded(up))
+            closed.push_back(up);
+    }
+    // From the top down, so that each is shown by the time it is expanded.
+    for (auto up = closed.rbegin(); up != closed.rend(); ++up)
+        change(*up, Change::expand);
+    SetCurrentRow(tree_.RowOf(item));
+}
+
+void TOutline::contextMenuEvent(QContextMenuEvent *event)
+{
+    // A right press has already made the row under it current.
+    TApplication::Guard([this, event] {
+        openMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : QPoint());
+    });
+}
+
+void TOutline::openMenu(const QPoint &global)
+{
+    if (!menu_) {
+        menu_ = new QMenu(this);
+        auto add = [this](const QString &text, const QKeySequence &keys, auto act) {
+            QAction *action = menu_->addAction(text);
+            action->setShortcut(keys);
+            // Shown only: the keys themselves are the control's, and must not compete with
+            // those of the find field.
+            action->setShortcutContext(Qt::WidgetShortcut);
+            connect(action, &QAction::triggered, this,
+                [this, act] { TApplication::Guard([this, act] { (this->*act)(); }); });
+            return action;
+        };
+        add(QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C),
+            &TOutline::CopyCurrent);
+        add(QStringLiteral("Копировать путь"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+            &TOutline::CopyCurrentPath);
+        menu_->addSeparator();
+        add(QStringLiteral("Развернуть всё"), QKeySequence(Qt::CTRL | Qt::Key_Asterisk),
+            &TOutline::ExpandAll);
+        add(QStringLiteral("Свернуть всё"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+            &TOutline::CollapseAll);
+        menu_->addSeparator();
+        add(QStringLiteral("Найти…"), QKeySequence(Qt::CTRL | Qt::Key_F), &TOutline::OpenFind);
+    }
+    const bool empty = tree_.ItemCount() == 0;
+    const QList<QAction *> actions = menu_->actions();
+    for (QAction *action : actions) {
+        if (!action->isSeparator() && action->text() != QStringLiteral("Найти…"))
+            action->setEnabled(!empty);
+    }
+    QPoint at = global;
+    if (at.isNull()) {
+        // From the keyboard: at the current row's text.
+        const std::size_t row = CurrentRow();
+        const int y = static_cast<int>(
+                          std::min<std::size_t>(row >= topRow() ? row - topRow() : 0, pageRows()))
+            * RowHeight();
+        const int x = current_ == OutlineTree::none ? 0 : std::max(0, textLeft(current_));
+        at = viewport()->mapToGlobal(QPoint(x, y + RowHeight()));
+    }
+    menu_->popup(at);
 }

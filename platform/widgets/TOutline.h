@@ -11,6 +11,11 @@
 
 #include <cstddef>
 
+class OutlineFindField;
+class OutlineFinder;
+class QAction;
+class QMenu;
+
 // The outline control: the items of an OutlineTree shown as rows of ItemHeight pixels, each
 // item's text indented by the row height per level, with a plus or minus sign left of the
 // text of an item that has children. Custom painted; only the rows on screen are decoded and
@@ -30,6 +35,16 @@
 // starts with them (the typed prefix is forgotten after a second without typing). Tab is left
 // to focus handling. Mouse: a press makes a row current (and toggles when on the sign), a
 // double-click toggles, the wheel scrolls.
+//
+// Find: Ctrl+F opens a find field over the lower right corner. Typing there searches every
+// item, collapsed ones too, from the current item on for the typed text as shown, ignoring
+// case; Enter or F3 go to the next match, Shift+Enter or Shift+F3 to the previous one, both
+// wrapping around; Escape closes the field. F3 and Shift+F3 on the control repeat the last
+// search. A match becomes current, its ancestors expanded, and its matching part is marked
+// while the field is open. Searches and the count of matches run on other threads, so input
+// is never held up (OutlineFinder). Ctrl+C copies the current item's text as shown,
+// Ctrl+Shift+C its path; Ctrl+"*" and Ctrl+"-" expand and collapse everything; a right click
+// or the Menu key opens a menu of these.
 class TOutline : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -60,7 +75,7 @@ public:
     void SetStyle(TOutlineType style);
     int ItemHeight() const { return itemHeight_; }
     void SetItemHeight(int height);
-    // Only joins item texts into paths; nothing here uses it.
+    // Joins item texts into paths (ItemPath).
     QString ItemSeparator() const { return itemSeparator_; }
     void SetItemSeparator(const QString &separator) { itemSeparator_ = separator; }
     TOutlineStyle OutlineStyle() const { return outlineStyle_; }
@@ -83,6 +98,26 @@ public:
     // Whether every item's width is measured, so the horizontal extent is final.
     bool ExtentSettled() const { return extent_.Settled(tree_); }
 
+    // The texts as shown of `item` and its ancestors, from its top item down, joined by
+    // ItemSeparator.
+    QString ItemPath(OutlineTree::Item item) const;
+    // Copy the current item's text as shown, or its path, to the clipboard; nothing when the
+    // control is empty.
+    void CopyCurrent();
+    void CopyCurrentPath();
+    // Expands every top item and all below it; collapses every top item.
+    void ExpandAll();
+    void CollapseAll();
+    // Opens the find field with the last text searched, selected.
+    void OpenFind();
+    // Searches the last text again from the current item on, forward or backward.
+    void FindAgain(bool forward);
+    // The find field and the menu, or null until first opened.
+    OutlineFindField *FindField() const { return find_; }
+    QMenu *Menu() const { return menu_; }
+    // Whether a search or a count of matches is still under way.
+    bool Searching() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -93,11 +128,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     enum class Change { expand, collapse, expandAll, toggle };
 
     void handleKey(QKeyEvent *event);
+    // The keys of find, copy and the menu; whether `event` was one of them.
+    bool commandKey(const QKeyEvent &event);
     void handlePress(QMouseEvent *event);
     void handleDoubleClick(QMouseEvent *event);
     void change(OutlineTree::Item item, Change how);
@@ -114,6 +152,15 @@ private:
     // Whether viewport x `x` is on the sign of `item`'s row.
     bool onSign(OutlineTree::Item item, int x) const;
     void search(const QString &typed);
+    // Looks for `text` from the current item on; `inclusive`: the current item counts.
+    void find(const QString &text, bool forward, bool inclusive);
+    void found(OutlineTree::Item item);
+    void showFindNote();
+    void closeFind();
+    bool findShown() const;
+    // Makes `item` current, its ancestors expanded.
+    void goTo(OutlineTree::Item item);
+    void openMenu(const QPoint &global);
     bool drawsSigns() const { return outlineStyle_ != osText; }
     bool drawsTreeLines() const
     {
@@ -130,4 +177,15 @@ private:
     TOutlineStyle outlineStyle_ = osTreePictureText;
     QString typed_;
     QElapsedTimer lastTyped_;
+
+    OutlineFindField *find_ = nullptr;
+    OutlineFinder *finder_ = nullptr;
+    QMenu *menu_ = nullptr;
+    QString searched_; // the last text searched
+    QString counted_; // the text whose matches are counted, empty when unknown
+    std::size_t total_ = 0;
+    OutlineTree::Item origin_ = OutlineTree::none; // where the last search set out
+    bool forward_ = true;
+    bool inclusive_ = true;
+    int wrapped_ = 0; // 1 past the end to the start, -1 past the start to the end
 };

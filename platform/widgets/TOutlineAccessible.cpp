@@ -1,5 +1,6 @@
 #include "TOutlineAccessible.h"
 
+#include "OutlineFindField.h"
 #include "TOutline.h"
 #include "TOutlineItemAccessible.h"
 
@@ -93,20 +94,35 @@ QAccessibleInterface *TOutlineAccessible::Item(OutlineTree::Item item) const
     return iface;
 }
 
+int TOutlineAccessible::rowCount() const
+{
+    return static_cast<int>(std::min<std::size_t>(outline()->Tree().RowCount(), INT_MAX - 1));
+}
+
+QWidget *TOutlineAccessible::findField() const
+{
+    QWidget *field = outline()->FindField();
+    return field && field->isVisible() ? field : nullptr;
+}
+
 int TOutlineAccessible::childCount() const
 {
-    return static_cast<int>(std::min<std::size_t>(outline()->Tree().RowCount(), INT_MAX));
+    return rowCount() + (findField() ? 1 : 0);
 }
 
 QAccessibleInterface *TOutlineAccessible::child(int index) const
 {
     if (index < 0 || index >= childCount())
         return nullptr;
+    if (index == rowCount())
+        return QAccessible::queryAccessibleInterface(findField());
     return Item(outline()->Tree().ItemAtRow(static_cast<std::size_t>(index)));
 }
 
 int TOutlineAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
+    if (child && child->object() && child->object() == findField())
+        return rowCount();
     const auto *item = dynamic_cast<const TOutlineItemAccessible *>(child);
     if (!item || item->parent() != this)
         return -1;
@@ -116,6 +132,10 @@ int TOutlineAccessible::indexOfChild(const QAccessibleInterface *child) const
 
 QAccessibleInterface *TOutlineAccessible::childAt(int x, int y) const
 {
+    if (QWidget *field = findField()) {
+        if (field->rect().contains(field->mapFromGlobal(QPoint(x, y))))
+            return QAccessible::queryAccessibleInterface(field);
+    }
     const QWidget *view = outline()->viewport();
     const QPoint at = view->mapFromGlobal(QPoint(x, y));
     if (!view->rect().contains(at))

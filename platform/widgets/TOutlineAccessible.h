@@ -9,9 +9,9 @@
 class TOutline;
 
 // What assistive technology sees of a TOutline: a tree whose children are the visible rows,
-// each a tree item (TOutlineItemAccessible). Item interfaces are made only when asked for and
-// kept (one per item ever asked for) until the control goes, so the cost follows what a
-// client reads, never the item count.
+// each a tree item (TOutlineItemAccessible), and after them the find field while it is open. Item
+// interfaces are made only when asked for and kept (one per item ever asked for) until the control
+// goes, so the cost follows what a client reads, never the item count.
 class TOutlineAccessible : public QAccessibleWidget
 {
 public:
@@ -40,6 +40,9 @@ public:
 
 private:
     TOutline *outline() const;
+    int rowCount() const;
+    // The find field while it is shown, else null.
+    QWidget *findField() const;
     static TOutlineAccessible *of(TOutline *outline);
 
     mutable std::unordered_map<OutlineTree::Item, QAccessible::Id> items_;

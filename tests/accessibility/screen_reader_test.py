@@ -184,6 +184,23 @@ class ScreenReader(unittest.TestCase):
                     self.press(key, expected)
                 print("%s:\n  %s" % (what or key, "\n  ".join(self.rows())))
 
+    def test_lastly_the_find_field_is_heard(self):
+        # Runs after the keys test (tests run in the order of their names): all collapsed, the
+        # top item current.
+        subprocess.run(["xdotool", "key", "ctrl+f"], check=True, timeout=10)
+        entry = wait_for("the find field", lambda: self.pyatspi.findDescendant(
+            self.app, lambda node: node and node.name == "Найти"
+            and node.getRole() in (self.pyatspi.ROLE_ENTRY, self.pyatspi.ROLE_TEXT)))
+        wait_for("the find field focused",
+                 lambda: entry.getState().contains(self.pyatspi.STATE_FOCUSED))
+        subprocess.run(["xdotool", "type", "--delay", "50", "KEY"], check=True, timeout=10)
+        wait_for("the note of the match", lambda: entry.description == "1 из 1")
+        self.assertIn("key=2 | level 3 | selected", self.rows())
+        print("find field: %s | %s | %s" % (entry.name, entry.getRoleName(), entry.description))
+        subprocess.run(["xdotool", "key", "Escape"], check=True, timeout=10)
+        wait_for("the outline focused again",
+                 lambda: "key=2 | level 3 | selected focused" in self.rows())
+
 
 if __name__ == "__main__":
     if len(sys.argv) >= 3 and sys.argv[1] == "--inner":
