@@ -17,13 +17,13 @@
 // paint after the press). With --once FILE --expand it also presses "*" on the file item, for
 // the peak memory of an outline expanded whole.
 
-#include "OpenFileDialog.h"
 #include "TApplication.h"
 #include "TForm1.h"
 #include "TOutline.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -77,11 +77,11 @@ void mouseClick(QWidget *target)
 
 // Runs `action` on the file dialog as soon as it is up, from inside its own loop; polled at
 // every turn of the loop, so the harness adds no wait of its own to the figures.
-void whenDialog(const std::function<void(OpenFileDialog *)> &action)
+void whenDialog(const std::function<void(QFileDialog *)> &action)
 {
     auto *poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-        if (auto *dialog = qobject_cast<OpenFileDialog *>(QApplication::activeModalWidget())) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
             poll->stop();
             poll->deleteLater();
             action(dialog);
@@ -96,7 +96,7 @@ void whenDialog(const std::function<void(OpenFileDialog *)> &action)
 double press(const QString &path, double &paint, qint64 *up = nullptr)
 {
     qint64 start = 0;
-    whenDialog([&start, path, up](OpenFileDialog *dialog) {
+    whenDialog([&start, path, up](QFileDialog *dialog) {
         if (up)
             *up = clock_.nsecsElapsed();
         auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
