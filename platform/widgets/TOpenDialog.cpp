@@ -1,5 +1,7 @@
 #include "TOpenDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -118,16 +120,20 @@ QFileDialog &TOpenDialog::prepare()
 void TOpenDialog::configure()
 {
     QFileDialog &dialog = *dialog_;
+    // Each setting is given only when it differs: the dialog lists its folder anew for a file
+    // mode or type, and keeps a little of every listing.
     // Without a must-exist option a typed name of a missing file is accepted; the load then
     // reports it.
-    dialog.setFileMode(
-        hasOption("ofFileMustExist") ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const QFileDialog::FileMode mode
+        = hasOption("ofFileMustExist") ? QFileDialog::ExistingFile : QFileDialog::AnyFile;
+    if (dialog.fileMode() != mode)
+        dialog.setFileMode(mode);
     dialog.setSizeGripEnabled(hasOption("ofEnableSizing"));
     if (!title_.isEmpty())
         dialog.setWindowTitle(title_);
     const QStringList filters = nameFilters(filter_);
     if (!filters.isEmpty() && filters != dialog.nameFilters())
-        dialog.setNameFilters(filters); // lists the folder anew, so only when they change
+        dialog.setNameFilters(filters);
     const bool wildcards = defaultExt_.contains(u'*') || defaultExt_.contains(u'?');
     dialog.setDefaultSuffix(wildcards ? QString() : defaultExt_);
 
@@ -147,8 +153,12 @@ void TOpenDialog::configure()
         // empties its file name field, so it is found by Qt's name for it.
         name->clear();
     }
-    if (!filters.isEmpty())
-        dialog.selectNameFilter(filters.value(std::max(filterIndex_, 1) - 1, filters.first()));
+    const qsizetype index = std::clamp<qsizetype>(filterIndex_ - 1, 0, filters.size() - 1);
+    const QString type = filters.value(index);
+    // With its details hidden the dialog names the selected type by its description.
+    const QString shown = dialog.selectedNameFilter();
+    if (!type.isEmpty() && shown != type && shown != filter_.split(u'|').value(2 * index))
+        dialog.selectNameFilter(type);
 }
 
 bool TOpenDialog::Execute()
@@ -156,7 +166,12 @@ bool TOpenDialog::Execute()
     if (dialog_)
         configure();
     QFileDialog &dialog = prepare();
-    if (dialog.exec() != QDialog::Accepted)
+    const int result = dialog.exec();
+    // The file name completer's list, when Enter came while it showed, is a window of its
+    // own and would stay over the main window, as the dialog lives on.
+    for (QCompleter *completer : dialog.findChildren<QCompleter *>())
+        completer->popup()->hide();
+    if (result != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
