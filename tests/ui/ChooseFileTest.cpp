@@ -147,7 +147,7 @@ TEST(ChooseFile, ANameThatIsNotUtf8OpensThatFileAndTwoQtCannotTellApartOpenNeith
         ASSERT_EQ(::write(fd, text.constData(), size_t(text.size())), text.size());
         close(fd);
     }
-    // What the dialog gives for either of the first two names, and for the third.
+    // The path as Qt's text has it for either of the first two names, and for the third.
     const QString both = QFile::decodeName(d + "/caf\xE8.ini");
     ASSERT_EQ(both, QFile::decodeName(d + "/caf\xE9.ini"));
     const QString alone = QFile::decodeName(d + "/\xFC.ini");
