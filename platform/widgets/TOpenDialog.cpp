@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTimer>
@@ -114,6 +115,12 @@ QFileDialog &TOpenDialog::prepare()
     dialog_->setOption(QFileDialog::HideNameFilterDetails);
     dialog_->setOption(QFileDialog::ReadOnly);
     configure();
+    // Qt's widget dialog is painted once off screen, so that the fonts, the style's pictures
+    // and the places' icons are loaded before the click. Where the desktop's own dialog is
+    // used, Qt makes no widgets (its layout is absent): that dialog is drawn by the desktop
+    // when it is shown, and cannot be made ahead from here.
+    if (dialog_->layout())
+        (void)dialog_->grab();
     return *dialog_;
 }
 
