@@ -17,7 +17,7 @@
 
 namespace {
 
-bool buildAhead = true;
+bool aheadOfClicks = true;
 
 // "desc|*.a;*.b|desc2|*.c" as Qt's name filters "desc (*.a *.b)".
 QStringList nameFilters(const QString &filter)
@@ -56,7 +56,7 @@ TOpenDialog::TOpenDialog(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     QWidget::setVisible(false);
     // The window's showing leads to its first paint, after which the dialog is built.
-    if (buildAhead && window() != this)
+    if (aheadOfClicks && window() != this)
         window()->installEventFilter(this);
 }
 
@@ -67,7 +67,7 @@ TOpenDialog::~TOpenDialog()
 
 void TOpenDialog::SetBuildAhead(bool ahead)
 {
-    buildAhead = ahead;
+    aheadOfClicks = ahead;
 }
 
 void TOpenDialog::setVisible(bool)
@@ -86,7 +86,7 @@ bool TOpenDialog::eventFilter(QObject *watched, QEvent *event)
         watched->removeEventFilter(this);
         // The exposure paints the window; the timer runs once that paint is on screen and the
         // events waiting then are handled.
-        QTimer::singleShot(0, this, [this] { prepare(); });
+        QTimer::singleShot(0, this, &TOpenDialog::buildAhead);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -115,13 +115,20 @@ QFileDialog &TOpenDialog::prepare()
     dialog_->setOption(QFileDialog::HideNameFilterDetails);
     dialog_->setOption(QFileDialog::ReadOnly);
     configure();
+    return *dialog_;
+}
+
+void TOpenDialog::buildAhead()
+{
+    if (dialog_)
+        return; // a click came first and built it
+    prepare();
     // Qt's widget dialog is painted once off screen, so that the fonts, the style's pictures
     // and the places' icons are loaded before the click. Where the desktop's own dialog is
     // used, Qt makes no widgets (its layout is absent): that dialog is drawn by the desktop
     // when it is shown, and cannot be made ahead from here.
     if (dialog_->layout())
         (void)dialog_->grab();
-    return *dialog_;
 }
 
 void TOpenDialog::configure()

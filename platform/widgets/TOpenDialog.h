@@ -58,6 +58,8 @@ private:
     bool hasOption(const char *option) const;
     // Builds the dialog with the settings if it is not built yet, and returns it.
     QFileDialog &prepare();
+    // In idle time after the first paint: builds the dialog and readies it to be shown.
+    void buildAhead();
     // Gives the dialog the current settings: it starts at FileName, or in InitialDir or the
     // current folder while FileName names no folder that exists, with FilterIndex's type.
     void configure();
