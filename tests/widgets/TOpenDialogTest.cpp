@@ -71,9 +71,13 @@ protected:
         WhenModal<QFileDialog>([&run, typed](QFileDialog *dialog) {
             auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
             auto *view = dialog->findChild<QAbstractItemView *>("listView");
-            (void)QTest::qWaitFor(
-                [view] { return view->model()->rowCount(view->rootIndex()) > 0; });
-            QTest::qWait(50); // the rest of the folder's entries
+            // The folder is read on a thread of the dialog's; its entries come in batches.
+            const auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
+            (void)QTest::qWaitFor([&rows] { return rows() > 0; });
+            for (int seen = -1; seen != rows();) {
+                seen = rows();
+                QTest::qWait(30);
+            }
             for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
                 run.listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
             run.title = dialog->windowTitle();
