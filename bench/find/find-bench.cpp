@@ -16,7 +16,6 @@
 // --find, then searches the end's text and counts "="), prints the process's peak resident memory
 // in KiB as "peak_rss N".
 
-#include "OpenFileDialog.h"
 #include "OutlineFindField.h"
 #include "TApplication.h"
 #include "TForm1.h"
@@ -25,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -95,11 +95,11 @@ void send(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::No
     }
 }
 
-void whenDialog(const std::function<void(OpenFileDialog *)> &action)
+void whenDialog(const std::function<void(QFileDialog *)> &action)
 {
     auto *poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-        if (auto *dialog = qobject_cast<OpenFileDialog *>(QApplication::activeModalWidget())) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
             poll->stop();
             poll->deleteLater();
             action(dialog);
@@ -110,7 +110,7 @@ void whenDialog(const std::function<void(OpenFileDialog *)> &action)
 
 void press(const QString &path)
 {
-    whenDialog([path](OpenFileDialog *dialog) {
+    whenDialog([path](QFileDialog *dialog) {
         auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
         QApplication::setActiveWindow(dialog);
         name->setFocus();

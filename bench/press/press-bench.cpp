@@ -16,14 +16,23 @@
 // "start_up" (the window shown), "dialog_up" (the file dialog shown), "painted" (the first
 // paint after the press). With --once FILE --expand it also presses "*" on the file item, for
 // the peak memory of an outline expanded whole.
+//
+// With --dialog [--on-click]: starts, lets the event loop run for 200 ms as a user would
+// before clicking, then clicks the button and cancels the dialog once it has painted. The file
+// dialog is built ahead after the window's first paint, or with --on-click only by the click.
+// Prints "first_paint" (the main window's first paint, from the process's start),
+// "longest_block" and "blocks_over_5ms" (the event loop's stalls in those 200 ms) and
+// "click_to_dialog" (from the click to the end of the dialog's first paint), in ms.
 
-#include "OpenFileDialog.h"
 #include "TApplication.h"
 #include "TForm1.h"
+#include "TOpenDialog.h"
 #include "TOutline.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -77,11 +86,11 @@ void mouseClick(QWidget *target)
 
 // Runs `action` on the file dialog as soon as it is up, from inside its own loop; polled at
 // every turn of the loop, so the harness adds no wait of its own to the figures.
-void whenDialog(const std::function<void(OpenFileDialog *)> &action)
+void whenDialog(const std::function<void(QFileDialog *)> &action)
 {
     auto *poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-        if (auto *dialog = qobject_cast<OpenFileDialog *>(QApplication::activeModalWidget())) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
             poll->stop();
             poll->deleteLater();
             action(dialog);
@@ -96,7 +105,7 @@ void whenDialog(const std::function<void(OpenFileDialog *)> &action)
 double press(const QString &path, double &paint, qint64 *up = nullptr)
 {
     qint64 start = 0;
-    whenDialog([&start, path, up](OpenFileDialog *dialog) {
+    whenDialog([&start, path, up](QFileDialog *dialog) {
         if (up)
             *up = clock_.nsecsElapsed();
         auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
@@ -201,6 +210,47 @@ int runs(QStringList arguments)
     return 0;
 }
 
+// Runs the event loop for `ms`, noting each stall of it longer than a tick: the longest in
+// `longest`, the count of those over 5 ms in `over5`.
+void runLoopFor(int ms, double &longest, int &over5)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    qint64 last = clock_.nsecsElapsed();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double gap = sinceMs(last);
+        longest = std::max(longest, gap);
+        over5 += gap > 5 ? 1 : 0;
+        last = clock_.nsecsElapsed();
+    });
+    tick.start(1);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The click on the button, up to the end of the dialog's first paint; the dialog is then
+// cancelled.
+double clickToDialog()
+{
+    qint64 clicked = 0;
+    double painted = 0;
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &clicked, &painted] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        // The exposure is handled, and so painted, before the loop comes back here.
+        if (dialog && dialog->windowHandle() && dialog->windowHandle()->isExposed()) {
+            painted = sinceMs(clicked);
+            poll->deleteLater();
+            dialog->reject();
+        }
+    });
+    poll->start(0);
+    clicked = clock_.nsecsElapsed();
+    mouseClick(Form1->Button1);
+    return painted;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -208,10 +258,26 @@ int main(int argc, char **argv)
     clock_.start();
     return TApplication::Execute(argc, argv, [](TApplication &application) {
         const QStringList arguments = QCoreApplication::arguments().mid(1);
+        const bool dialogOnly = arguments.contains("--dialog");
+        if (dialogOnly && arguments.contains("--on-click"))
+            TOpenDialog::SetBuildAhead(false);
         application.CreateForm(Form1);
         Form1->show();
         while (!Form1->windowHandle() || !Form1->windowHandle()->isExposed())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (dialogOnly) {
+            const double firstPaint = sinceMs(0);
+            double longest = 0;
+            int over5 = 0;
+            runLoopFor(200, longest, over5);
+            const bool ahead = Form1->OpenDialog1->Prepared();
+            const double toDialog = clickToDialog();
+            std::printf("first_paint %.3f\nlongest_block %.3f\nblocks_over_5ms %d\n"
+                        "built_ahead %d\nclick_to_dialog %.3f\n",
+                firstPaint, longest, over5, ahead ? 1 : 0, toDialog);
+            Form1->close();
+            return;
+        }
         if (arguments.size() >= 2 && arguments.first() == "--once") {
             const double shown = sinceMs(0);
             double paint = 0;

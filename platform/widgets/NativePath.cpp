@@ -1,23 +1,29 @@
 #include "NativePath.h"
 
+#include "EFOpenError.h"
+
 #include <QFile>
 #include <QStringList>
 
+#include <cerrno>
 #include <dirent.h>
+#include <vector>
 
 namespace {
 
-// The entry of `folder` whose name decodes to `name`, or "" when there is none.
-std::string entryNamed(const std::string &folder, const QString &name)
+// The entries of `folder` whose names decode to `name`: none, one, or more when their bytes
+// differ only where they are not UTF-8. Stops at the second.
+std::vector<std::string> entriesNamed(const std::string &folder, const QString &name)
 {
+    std::vector<std::string> found;
     DIR *entries = opendir(folder.empty() ? "/" : folder.c_str());
     if (!entries)
-        return {};
-    std::string found;
+        return found;
     while (const dirent *entry = readdir(entries)) {
         if (QFile::decodeName(entry->d_name) == name) {
-            found = entry->d_name;
-            break;
+            found.emplace_back(entry->d_name);
+            if (found.size() > 1)
+                break;
         }
     }
     closedir(entries);
@@ -36,11 +42,15 @@ std::string NativePath(const QString &path)
         if (i > 0)
             native += '/';
         const QString &component = components[i];
-        std::string bytes;
-        if (component.contains(QChar::ReplacementCharacter))
-            bytes = entryNamed(native.empty() && i > 0 ? "/" : native, component);
-        if (bytes.empty())
-            bytes = QFile::encodeName(component).toStdString();
+        std::string bytes = QFile::encodeName(component).toStdString();
+        if (component.contains(QChar::ReplacementCharacter)) {
+            const std::vector<std::string> found
+                = entriesNamed(native.empty() && i > 0 ? "/" : native, component);
+            if (found.size() > 1)
+                throw EFOpenError::ForPath(QFile::encodeName(path).toStdString(), EILSEQ);
+            if (found.size() == 1)
+                bytes = found.front();
+        }
         native += bytes;
     }
     return native;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QFileDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-// The open-file dialog component. It is never shown itself: Execute shows an OpenFileDialog
-// (ours, not the desktop's, so that every setting behaves the same everywhere and the dialog is
-// up at once) configured from the settings below. The dialog saves no history anywhere.
+// The open-file dialog component. It is never shown itself: Execute shows Qt's QFileDialog,
+// which is the desktop's own dialog where Qt's platform theme offers one, and Qt's widget
+// dialog elsewhere. The dialog is built once, in idle time after the window's first paint, and
+// reused by every Execute. It saves no state, history or recent files anywhere.
 class TOpenDialog : public QWidget
 {
     Q_OBJECT
@@ -16,10 +19,10 @@ class TOpenDialog : public QWidget
     Q_PROPERTY(int FilterIndex MEMBER filterIndex_)
     // Appended to a typed name without extension; an extension of wildcards appends nothing.
     Q_PROPERTY(QString DefaultExt MEMBER defaultExt_)
-    // The folder the dialog opens in while FileName is empty, when it exists.
+    // The folder the dialog opens in while FileName names none that exists, when it exists.
     Q_PROPERTY(QString InitialDir MEMBER initialDir_)
-    // A comma-separated set of ofHideReadOnly, ofEnableSizing, ofFileMustExist,
-    // ofPathMustExist; other flags are accepted and ignored.
+    // A comma-separated set of ofHideReadOnly, ofEnableSizing, ofFileMustExist; other flags
+    // are accepted and ignored.
     Q_PROPERTY(QString Options MEMBER options_)
     // The dialog's title; empty gives the standard one.
     Q_PROPERTY(QString Title MEMBER title_)
@@ -30,19 +33,38 @@ class TOpenDialog : public QWidget
 
 public:
     explicit TOpenDialog(QWidget *parent = nullptr);
+    ~TOpenDialog() override;
 
     // Shows the dialog modally over the window and returns true when the user accepted a file
-    // name, which then replaces FileName. The dialog starts at the current FileName.
+    // name, which then replaces FileName. The dialog starts at the current FileName. When the
+    // dialog has not been built ahead yet, it is built first.
     bool Execute();
 
     const QString &FileName() const { return fileName_; }
     void SetFileName(const QString &fileName) { fileName_ = fileName; }
 
+    // Whether the dialog has been built.
+    bool Prepared() const { return dialog_ != nullptr; }
+    // Whether dialogs made from now on are built ahead after their window's first paint (the
+    // default) or only by their first Execute; for comparing the two.
+    static void SetBuildAhead(bool ahead);
+
     void setVisible(bool visible) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool hasOption(const char *option) const;
+    // Builds the dialog with the settings if it is not built yet, and returns it.
+    QFileDialog &prepare();
+    // In idle time after the first paint: builds the dialog and readies it to be shown.
+    void buildAhead();
+    // Gives the dialog the current settings: it starts at FileName, or in InitialDir or the
+    // current folder while FileName names no folder that exists, with FilterIndex's type.
+    void configure();
 
+    QPointer<QFileDialog> dialog_; // a child of the window, so that it stands over it
     QString filter_;
     int filterIndex_ = 1;
     QString defaultExt_;

@@ -2,6 +2,8 @@
 
 #include "TApplication.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,6 +21,8 @@ public:
         static char name[] = "iniview-tests";
         static char *argv[] = { name, nullptr };
         application = std::make_unique<TApplication>(argc, argv);
+        // Tests drive Qt's own widget dialog, whatever platform theme the desktop has.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     }
     void TearDown() override { application.reset(); }
 };

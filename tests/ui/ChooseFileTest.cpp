@@ -134,6 +134,38 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
     }
 }
 
+TEST(ChooseFile, ANameThatIsNotUtf8OpensThatFileAndTwoQtCannotTellApartOpenNeither)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray d = QFile::encodeName(dir.path());
+    for (const QByteArray &name :
+        { QByteArray("caf\xE8.ini"), QByteArray("caf\xE9.ini"), QByteArray("\xFC.ini") }) {
+        const int fd = ::open((d + "/" + name).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray text = "[" + name + "]\n";
+        ASSERT_EQ(::write(fd, text.constData(), size_t(text.size())), text.size());
+        close(fd);
+    }
+    // The path as Qt's text has it for either of the first two names, and for the third.
+    const QString both = QFile::decodeName(d + "/caf\xE8.ini");
+    ASSERT_EQ(both, QFile::decodeName(d + "/caf\xE9.ini"));
+    const QString alone = QFile::decodeName(d + "/\xFC.ini");
+
+    const Outcome opened = Press(alone);
+    EXPECT_EQ(opened.boxText, "");
+    EXPECT_EQ(opened.items, Items({ "1:\xFC.ini", "2:[\xFC.ini]" }));
+
+    const Outcome refused = Press(both);
+    EXPECT_EQ(refused.boxText,
+        "Cannot open file \"" + both + "\". Invalid or incomplete multibyte or wide character.");
+    EXPECT_EQ(refused.items, Items {});
+    EXPECT_EQ(refused.label, alone);
+    EXPECT_EQ(refused.fileName, both);
+    for (const char *name : { "caf\xE8.ini", "caf\xE9.ini", "\xFC.ini" })
+        unlink((d + "/" + name).constData()); // QTemporaryDir lists names through QString
+}
+
 TEST(ChooseFile, ShownOutlineStartsCollapsedOnTheFileItem)
 {
     QTemporaryDir dir;

@@ -2,10 +2,10 @@
 
 #include "MainWindow.h"
 #include "ModalDriver.h"
-#include "OpenFileDialog.h"
 #include "TForm1.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -26,10 +26,11 @@ Outcome Press(const QString &typed)
         box->button(QMessageBox::Ok)->click();
     });
     const QPointer<QTimer> dialogWatch
-        = WhenModal<OpenFileDialog>([&outcome, typed](OpenFileDialog *dialog) {
+        = WhenModal<QFileDialog>([&outcome, typed](QFileDialog *dialog) {
+              // Qt's name for its file name field.
               auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
               if (!name->text().isEmpty())
-                  outcome.initial = dialog->TypedPath();
+                  outcome.initial = dialog->directory().filePath(name->text());
               if (typed.isEmpty()) {
                   dialog->reject();
                   return;

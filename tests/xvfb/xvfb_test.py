@@ -78,6 +78,9 @@ class ViewerTest(unittest.TestCase):
         environment = dict(os.environ, DISPLAY=self.server.name, QT_QPA_PLATFORM="xcb",
                            XDG_RUNTIME_DIR=runtime)
         environment.pop("WAYLAND_DISPLAY", None)
+        # Qt's own widget dialog, not one a desktop's platform theme would bring.
+        for name in ("QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"):
+            environment.pop(name, None)
         self.viewer = subprocess.Popen(self.command(), env=self.environment(environment),
                                        cwd=self.folder, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE)

@@ -1,0 +1,238 @@
+#include "TOpenDialog.h"
+
+#include "ModalDriver.h"
+#include "QtPrinters.h"
+#include "TestApplication.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// What the dialog showed when it came up, and what the press left.
+struct Shown
+{
+    QString title;
+    QString folder;
+    QString name;
+    QString type;
+    bool sizable = false;
+    QStringList listed; // the rows once the folder has been read
+    bool accepted = false;
+    QString fileName;
+};
+
+// A window holding a TOpenDialog, as the form holds OpenDialog1, in a folder with two .ini
+// files, a text file and a subfolder.
+class TOpenDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        ASSERT_TRUE(dir_.isValid());
+        root_ = dir_.path();
+        for (const char *file : { "b.ini", "A.ini", "notes.txt", "sub/inner.ini" }) {
+            const QString path = root_ + "/" + file;
+            QDir(root_).mkpath(QFileInfo(path).path());
+            QFile(path).open(QIODevice::WriteOnly);
+        }
+        window_ = std::make_unique<QWidget>();
+        window_->resize(300, 200);
+        component_ = new TOpenDialog(window_.get());
+        component_->setProperty("Filter", "ini - files|*.ini");
+        component_->setProperty("DefaultExt", "*.*");
+    }
+
+    QList<QFileDialog *> dialogs() const { return window_->findChildren<QFileDialog *>(); }
+
+    void showWindow()
+    {
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    // Executes the component and answers the dialog: Cancel when `typed` is empty, else the
+    // name typed and Enter.
+    Shown execute(const QString &typed)
+    {
+        Shown run;
+        WhenModal<QFileDialog>([&run, typed](QFileDialog *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+            auto *view = dialog->findChild<QAbstractItemView *>("listView");
+            // The folder is read on a thread of the dialog's; its entries come in batches.
+            const auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
+            (void)QTest::qWaitFor([&rows] { return rows() > 0; });
+            for (int seen = -1; seen != rows();) {
+                seen = rows();
+                QTest::qWait(30);
+            }
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                run.listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            run.title = dialog->windowTitle();
+            run.folder = dialog->directory().absolutePath();
+            run.name = name->text();
+            run.type = dialog->findChild<QComboBox *>("fileTypeCombo")->currentText();
+            run.sizable = dialog->isSizeGripEnabled();
+            if (typed.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            QApplication::setActiveWindow(dialog);
+            name->setFocus();
+            name->setText(typed);
+            QTest::keyClick(name, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        run.accepted = component_->Execute();
+        run.fileName = component_->FileName();
+        return run;
+    }
+
+    QTemporaryDir dir_;
+    QString root_;
+    std::unique_ptr<QWidget> window_;
+    TOpenDialog *component_ = nullptr;
+};
+
+TEST_F(TOpenDialogTest, OpensWhereItsSettingsSayWithTheirTypeAndTitle)
+{
+    const QString cwd = QDir::currentPath();
+    const struct
+    {
+        const char *name;
+        QString initialDir;
+        QString fileName;
+        QString folder;
+        QString shownName;
+    } cases[] = {
+        { "an initial folder that exists", root_, "", root_, "" },
+        { "one that does not: the current folder", "C:\\WinNt", "", cwd, "" },
+        { "a file name in its folder", root_, root_ + "/sub/inner.ini", root_ + "/sub",
+            "inner.ini" },
+        { "a missing file in a folder that exists", "", root_ + "/gone.ini", root_, "gone.ini" },
+        { "a file name whose folder is gone: the initial folder", root_, root_ + "/nowhere/x.ini",
+            root_, "x.ini" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        component_->setProperty("InitialDir", c.initialDir);
+        component_->SetFileName(c.fileName);
+        const Shown run = execute("");
+        EXPECT_EQ(run.title, "Open");
+        EXPECT_EQ(run.folder, c.folder);
+        EXPECT_EQ(run.name, c.shownName);
+        EXPECT_EQ(run.type, "ini - files");
+        EXPECT_TRUE(run.sizable);
+        EXPECT_FALSE(run.accepted);
+        EXPECT_EQ(run.fileName, c.fileName);
+    }
+}
+
+TEST_F(TOpenDialogTest, ListsFoldersAndIniFilesOnly)
+{
+    component_->setProperty("InitialDir", root_);
+    const Shown run = execute("");
+    QStringList listed = run.listed;
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({ "A.ini", "b.ini", "sub" }));
+}
+
+TEST_F(TOpenDialogTest, TypedNamesAreAcceptedAsTyped)
+{
+    const struct
+    {
+        const char *name;
+        QString defaultExt;
+        QString typed;
+        bool accepted;
+        QString fileName;
+    } cases[] = {
+        { "a listed file", "*.*", "b.ini", true, root_ + "/b.ini" },
+        { "a missing file", "*.*", "new.ini", true, root_ + "/new.ini" },
+        { "a wildcard extension appends nothing", "*.*", "new", true, root_ + "/new" },
+        { "a plain one is appended", "ini", "new", true, root_ + "/new.ini" },
+        { "not to a name with an extension", "ini", "notes.txt", true, root_ + "/notes.txt" },
+        { "a full path elsewhere", "*.*", root_ + "/sub/inner.ini", true,
+            root_ + "/sub/inner.ini" },
+        { "a folder is entered, not chosen", "*.*", "sub", false, "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        component_->setProperty("InitialDir", root_);
+        component_->setProperty("DefaultExt", c.defaultExt);
+        component_->SetFileName("");
+        const Shown run = execute(c.typed);
+        EXPECT_EQ(run.accepted, c.accepted);
+        EXPECT_EQ(run.fileName, c.fileName);
+    }
+}
+
+TEST_F(TOpenDialogTest, ACancelledNameIsNotShownNextTime)
+{
+    component_->setProperty("InitialDir", root_);
+    WhenModal<QFileDialog>([](QFileDialog *dialog) {
+        dialog->findChild<QLineEdit *>("fileNameEdit")->setText("typed.ini");
+        dialog->reject();
+    });
+    EXPECT_FALSE(component_->Execute());
+    EXPECT_EQ(execute("").name, "");
+}
+
+TEST_F(TOpenDialogTest, BuiltOnceAfterTheFirstPaintAndReused)
+{
+    EXPECT_TRUE(dialogs().isEmpty());
+    showWindow();
+    EXPECT_TRUE(dialogs().isEmpty()) << "built before the window was painted";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return component_->Prepared(); }));
+    const QList<QFileDialog *> built = dialogs();
+    ASSERT_EQ(built.size(), 1);
+    EXPECT_FALSE(built.first()->isVisible());
+
+    component_->setProperty("InitialDir", root_);
+    EXPECT_TRUE(execute("b.ini").accepted);
+    EXPECT_FALSE(execute("").accepted);
+    EXPECT_TRUE(execute("A.ini").accepted);
+    EXPECT_EQ(dialogs(), built);
+}
+
+TEST_F(TOpenDialogTest, AClickBeforeTheBuildWaitsForItAndWorks)
+{
+    showWindow();
+    // At once, before the loop has come to the build.
+    ASSERT_FALSE(component_->Prepared());
+    component_->setProperty("InitialDir", root_);
+    EXPECT_TRUE(execute("b.ini").accepted);
+    QTest::qWait(50); // the build that was due runs now, and finds the dialog made
+    EXPECT_EQ(dialogs().size(), 1);
+    EXPECT_TRUE(execute("A.ini").accepted);
+    EXPECT_EQ(component_->FileName(), root_ + "/A.ini");
+}
+
+TEST_F(TOpenDialogTest, NotBuiltAheadWhenToldNot)
+{
+    TOpenDialog::SetBuildAhead(false);
+    window_ = std::make_unique<QWidget>();
+    component_ = new TOpenDialog(window_.get());
+    TOpenDialog::SetBuildAhead(true);
+    showWindow();
+    QTest::qWait(50);
+    EXPECT_FALSE(component_->Prepared());
+    component_->setProperty("InitialDir", root_);
+    EXPECT_TRUE(execute("b.ini").accepted);
+    EXPECT_EQ(dialogs().size(), 1);
+}
+
+} // namespace
