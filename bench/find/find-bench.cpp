@@ -310,8 +310,11 @@ void runs(const QString &path, int count)
 int main(int argc, char **argv)
 {
     clock_.start();
-    return TApplication::Execute(argc, argv, [](TApplication &application) {
-        QStringList arguments = QCoreApplication::arguments().mid(1);
+    // The application hands Qt the program name alone, so the arguments are read here.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return TApplication::Execute(argc, argv, [&arguments](TApplication &application) {
         application.CreateForm(Form1);
         Form1->show();
         while (!Form1->windowHandle() || !Form1->windowHandle()->isExposed())

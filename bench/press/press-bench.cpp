@@ -256,8 +256,11 @@ double clickToDialog()
 int main(int argc, char **argv)
 {
     clock_.start();
-    return TApplication::Execute(argc, argv, [](TApplication &application) {
-        const QStringList arguments = QCoreApplication::arguments().mid(1);
+    // The application hands Qt the program name alone, so the arguments are read here.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return TApplication::Execute(argc, argv, [&arguments](TApplication &application) {
         const bool dialogOnly = arguments.contains("--dialog");
         if (dialogOnly && arguments.contains("--on-click"))
             TOpenDialog::SetBuildAhead(false);
