@@ -17,6 +17,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -101,6 +102,7 @@ int TOutline::RowHeight() const
 void TOutline::Clear()
 {
     tree_.Clear();
+    paintFailureShown_ = false;
     TOutlineAccessible::NotifyReset(this);
     current_ = OutlineTree::none;
     typed_.clear();
@@ -258,21 +260,32 @@ void TOutline::change(OutlineTree::Item item, Change how)
 
 void TOutline::paintEvent(QPaintEvent *event)
 {
+    // A failure must not leave the paint: shown from here, the box's own repaint of this
+    // control would fail again, for ever.
+    try {
+        paintRows(event->rect());
+    } catch (...) {
+        reportPaintFailure(std::current_exception());
+    }
+}
+
+void TOutline::paintRows(const QRect &area)
+{
     QPainter painter(viewport());
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     const QPalette &colors = palette();
-    painter.fillRect(event->rect(), colors.color(group, QPalette::Base));
+    painter.fillRect(area, colors.color(group, QPalette::Base));
     painter.setFont(font());
 
     const int height = RowHeight();
     const std::size_t top = topRow();
-    const std::size_t first
-        = top + static_cast<std::size_t>(std::max(0, event->rect().top()) / height);
-    const std::size_t last = std::min(tree_.RowCount(),
-        top + static_cast<std::size_t>(std::max(0, event->rect().bottom()) / height) + 1);
+    const std::size_t first = top + static_cast<std::size_t>(std::max(0, area.top()) / height);
+    const std::size_t last = std::min(
+        tree_.RowCount(), top + static_cast<std::size_t>(std::max(0, area.bottom()) / height) + 1);
     const QColor textColor = colors.color(group, QPalette::Text);
     QPen treePen(colors.color(group, QPalette::Mid), 0);
     treePen.setDashPattern({ 1, 1 });
+    const std::uint64_t widest = extent_.Widest();
 
     for (std::size_t row = first; row < last; ++row) {
         const OutlineTree::Item item = tree_.ItemAtRow(row);
@@ -302,25 +315,72 @@ void TOutline::paintEvent(QPaintEvent *event)
             painter.fillRect(slot.adjusted(2, 2, -2, -2), colors.color(group, QPalette::Base));
             drawSign(painter, slot, tree_.Expanded(item), textColor);
         }
+        paintText(painter, item, x, y);
+    }
+    // A row measured just now may be the widest; the scroll bars follow after the paint.
+    if (extent_.Widest() != widest)
+        QTimer::singleShot(0, this, &TOutline::updateScrollBars);
+}
 
-        const QString text = DisplayText(tree_.Text(item));
-        const QRectF start(x, y, 0, height);
-        if (item == current_ && !text.isEmpty()) {
-            const QRectF bounds = painter.boundingRect(start, textFlags, text);
-            const QRect area(x, y, static_cast<int>(std::ceil(bounds.width())) + 2, height);
-            painter.fillRect(area, colors.color(group, QPalette::Highlight));
-            if (hasFocus()) {
-                QPen dotted(colors.color(group, QPalette::HighlightedText), 0);
-                dotted.setDashPattern({ 1, 1 });
-                painter.setPen(dotted);
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(area.adjusted(0, 0, -1, -1));
-            }
-            painter.setPen(colors.color(group, QPalette::HighlightedText));
-        } else {
-            painter.setPen(textColor);
+void TOutline::paintText(QPainter &painter, OutlineTree::Item item, int x, int y)
+{
+    const int width = viewport()->width();
+    const int height = RowHeight();
+    if (x >= width)
+        return;
+    OutlineExtent::Piece piece;
+    try {
+        const std::uint64_t from = x < 0 ? std::uint64_t(-std::int64_t(x)) : 0;
+        piece = visibleText(item, from, std::uint64_t(width - std::max(x, 0) + 2 * height));
+    } catch (...) {
+        reportPaintFailure(std::current_exception());
+        return; // the row is drawn without its text
+    }
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    const QPalette &colors = palette();
+    if (item == current_ && piece.width > 0) {
+        // The text area, cut to what can be seen: the whole of it may be wider than any int.
+        const std::int64_t right = std::int64_t(x) + std::int64_t(piece.width) + 2;
+        const int left = std::max(x, -2);
+        const QRect area(
+            left, y, static_cast<int>(std::min<std::int64_t>(right, width + 2) - left), height);
+        painter.fillRect(area, colors.color(group, QPalette::Highlight));
+        if (hasFocus()) {
+            QPen dotted(colors.color(group, QPalette::HighlightedText), 0);
+            dotted.setDashPattern({ 1, 1 });
+            painter.setPen(dotted);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(area.adjusted(0, 0, -1, -1));
         }
-        painter.drawText(start, textFlags, text);
+        painter.setPen(colors.color(group, QPalette::HighlightedText));
+    } else {
+        painter.setPen(colors.color(group, QPalette::Text));
+    }
+    // Whatever the text holds, nothing of it reaches a neighbouring row.
+    painter.save();
+    painter.setClipRect(QRect(0, y, width, height));
+    painter.drawText(QRectF(x + piece.left, y, 0, height), textFlags, piece.text);
+    painter.restore();
+}
+
+OutlineExtent::Piece TOutline::visibleText(
+    OutlineTree::Item item, std::uint64_t from, std::uint64_t span)
+{
+    return extent_.Visible(tree_, item, from, span);
+}
+
+void TOutline::reportPaintFailure(std::exception_ptr failure) noexcept
+{
+    if (paintFailureShown_)
+        return;
+    paintFailureShown_ = true;
+    try {
+        QMetaObject::invokeMethod(
+            this,
+            [failure] { TApplication::Guard([&failure] { std::rethrow_exception(failure); }); },
+            Qt::QueuedConnection);
+    } catch (...) {
+        // Not even the report fits in memory: the rows stay drawn without their texts.
     }
 }
 

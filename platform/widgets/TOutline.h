@@ -10,6 +10,10 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <cstdint>
+#include <exception>
+
+class QPainter;
 
 // The outline control: the items of an OutlineTree shown as rows of ItemHeight pixels, each
 // item's text indented by the row height per level, with a plus or minus sign left of the
@@ -84,6 +88,11 @@ public:
     bool ExtentSettled() const { return extent_.Settled(tree_); }
 
 protected:
+    // The part of row `item`'s text that covers the `span` pixels from `from` pixels after
+    // its start (OutlineExtent::Visible); `item` is a visible row. May raise.
+    virtual OutlineExtent::Piece visibleText(
+        OutlineTree::Item item, std::uint64_t from, std::uint64_t span);
+
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -101,6 +110,14 @@ private:
     void handlePress(QMouseEvent *event);
     void handleDoubleClick(QMouseEvent *event);
     void change(OutlineTree::Item item, Change how);
+    // Paints the rows crossing `area`; may raise.
+    void paintRows(const QRect &area);
+    // Paints `item`'s text (and its highlight when current) at viewport `x`, `y`: only the
+    // part that can be seen; nothing when it cannot be prepared.
+    void paintText(QPainter &painter, OutlineTree::Item item, int x, int y);
+    // Shows `failure` after the paint, unless a failure of painting was shown since the last
+    // Clear. Never raises.
+    void reportPaintFailure(std::exception_ptr failure) noexcept;
     void remeasure();
     // One idle slice of measuring ahead.
     void measureAhead();
@@ -130,4 +147,5 @@ private:
     TOutlineStyle outlineStyle_ = osTreePictureText;
     QString typed_;
     QElapsedTimer lastTyped_;
+    bool paintFailureShown_ = false;
 };
