@@ -23,7 +23,7 @@
 // (4 bytes an item). Counted rows are kept in a flat histogram indexed by width, with the widest
 // one remembered, so showing or hiding a row is O(1) and the widest row is read at once.
 //
-// A text longer than a stretch (64 KiB) also keeps, per stretch, where its characters start
+// A text longer than a stretch (16 KiB) also keeps, per stretch, where its characters start
 // and how wide the text before is, so the part of it that can be seen is found by reading one
 // stretch, wherever the text is scrolled to. Whether a text is UTF-8 is decided once, when it
 // is measured, and kept with its width.
@@ -80,7 +80,7 @@ private:
     // Row widths below this are counted in the flat histogram, wider ones in a map.
     static constexpr std::uint32_t flatWidths = 1u << 16;
     // The bytes between two marks of a long text.
-    static constexpr std::size_t stretch = std::size_t(1) << 16;
+    static constexpr std::size_t stretch = std::size_t(1) << 14;
 
     // Where a stretch of a long text starts: the byte offset of a character in the text and
     // the advances of the characters before it.
