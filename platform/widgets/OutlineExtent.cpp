@@ -104,7 +104,7 @@ std::uint64_t OutlineExtent::Widest() const
     return wide_.empty() ? widest_ : wide_.rbegin()->first;
 }
 
-void OutlineExtent::count(std::uint32_t width)
+void OutlineExtent::count(std::uint64_t width)
 {
     if (width >= flatWidths) {
         ++wide_[width];
@@ -113,10 +113,10 @@ void OutlineExtent::count(std::uint32_t width)
     if (width >= counts_.size())
         counts_.resize(std::max<std::size_t>(width + 1, 2 * counts_.size()), 0);
     ++counts_[width];
-    widest_ = std::max(widest_, width);
+    widest_ = std::max(widest_, static_cast<std::uint32_t>(width));
 }
 
-void OutlineExtent::uncount(std::uint32_t width)
+void OutlineExtent::uncount(std::uint64_t width)
 {
     if (width >= flatWidths) {
         const auto found = wide_.find(width);
@@ -174,7 +174,18 @@ std::uint64_t OutlineExtent::textUnits(const OutlineTree &tree, OutlineTree::Ite
     return sum;
 }
 
-std::uint32_t OutlineExtent::measureRow(const OutlineTree &tree, OutlineTree::Item item)
+std::uint64_t OutlineExtent::rowWidth(
+    const OutlineTree &tree, OutlineTree::Item item, std::uint32_t kept) const
+{
+    if (kept < beyond)
+        return kept;
+    const auto found = long_.find(item);
+    return found == long_.end() ? kept
+                                : std::uint64_t(indent_) * tree.Level(item)
+            + (found->second.units + unitsPerPixel - 1) / unitsPerPixel;
+}
+
+std::uint64_t OutlineExtent::measureRow(const OutlineTree &tree, OutlineTree::Item item)
 {
     if (item >= widths_.size())
         widths_.resize(std::size_t(item) + 1, unknown);
@@ -182,9 +193,9 @@ std::uint32_t OutlineExtent::measureRow(const OutlineTree &tree, OutlineTree::It
     const std::uint64_t units = textUnits(tree, item, utf8);
     const std::uint64_t width
         = std::uint64_t(indent_) * tree.Level(item) + (units + unitsPerPixel - 1) / unitsPerPixel;
-    const auto kept = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, unknown - 1));
+    const auto kept = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, beyond));
     widths_[item] = kept | (utf8 ? 0u : notUtf8);
-    return kept;
+    return width;
 }
 
 OutlineExtent::Piece OutlineExtent::Visible(
@@ -264,7 +275,7 @@ void OutlineExtent::AddRows(const OutlineTree &tree, std::size_t first, std::siz
         if (width == unknown && !eager)
             continue; // MeasureAhead counts it when it gets there
         widest_ = widest;
-        count(width == unknown ? measureRow(tree, item) : width);
+        count(width == unknown ? measureRow(tree, item) : rowWidth(tree, item, width));
         widths = widths_.data();
         measured = widths_.size();
         counts = counts_.data();
@@ -288,7 +299,7 @@ void OutlineExtent::RemoveRows(const OutlineTree &tree, std::size_t first, std::
             continue;
         }
         if (width != unknown) // a row of unknown width was never counted
-            uncount(width);
+            uncount(rowWidth(tree, item, width));
     }
     // Removing only lowers the widest; walking down costs at most the histogram's size.
     while (widest_ > 0 && counts[widest_] == 0)
@@ -311,7 +322,7 @@ bool OutlineExtent::MeasureAhead(const OutlineTree &tree, std::chrono::nanosecon
         for (; ahead_ < end; ++ahead_) {
             if (known(ahead_))
                 continue;
-            const std::uint32_t width = measureRow(tree, ahead_);
+            const std::uint64_t width = measureRow(tree, ahead_);
             while (row < rows && tree.ItemAtRow(row) < ahead_)
                 ++row;
             if (row < rows && tree.ItemAtRow(row) == ahead_)

@@ -76,6 +76,8 @@ private:
     // An item's entry in widths_: its row width, or `unknown`, and the flag `notUtf8`.
     static constexpr std::uint32_t widthBits = 0x7FFFFFFFu;
     static constexpr std::uint32_t unknown = widthBits;
+    // A row width of this or more is kept as this: the exact one is its LongText's.
+    static constexpr std::uint32_t beyond = unknown - 1;
     static constexpr std::uint32_t notUtf8 = 0x80000000u;
     // Row widths below this are counted in the flat histogram, wider ones in a map.
     static constexpr std::uint32_t flatWidths = 1u << 16;
@@ -101,12 +103,15 @@ private:
         return item < widths_.size() && (widths_[item] & widthBits) != unknown;
     }
     // Measures `item`'s row and keeps its width; returns the width.
-    std::uint32_t measureRow(const OutlineTree &tree, OutlineTree::Item item);
+    std::uint64_t measureRow(const OutlineTree &tree, OutlineTree::Item item);
+    // The width of `item`'s row, whose kept width is `kept`.
+    std::uint64_t rowWidth(
+        const OutlineTree &tree, OutlineTree::Item item, std::uint32_t kept) const;
     // The width of `item`'s text in units; sets `utf8` to whether it is UTF-8, and keeps the
     // marks of a long text.
     std::uint64_t textUnits(const OutlineTree &tree, OutlineTree::Item item, bool &utf8);
-    void count(std::uint32_t width);
-    void uncount(std::uint32_t width);
+    void count(std::uint64_t width);
+    void uncount(std::uint64_t width);
     // The advance of `point` in units, as it is drawn.
     std::int32_t advance(char32_t point)
     {
@@ -130,5 +135,5 @@ private:
     OutlineTree::Item ahead_ = 0; // the items before it are all measured
     std::vector<std::uint32_t> counts_; // row width -> count of counted rows, below flatWidths
     std::uint32_t widest_ = 0; // the widest width with a count in counts_, or 0
-    std::map<std::uint32_t, std::size_t> wide_; // counts of rows of flatWidths and wider
+    std::map<std::uint64_t, std::size_t> wide_; // counts of rows of flatWidths and wider
 };

@@ -170,15 +170,19 @@ std::size_t TOutline::rowAt(int y) const
     return row < tree_.RowCount() ? row : OutlineTree::noRow;
 }
 
-int TOutline::textLeft(OutlineTree::Item item) const
+std::int64_t TOutline::HorizontalOffset() const
 {
-    return clampToInt(std::uint64_t(RowHeight()) * tree_.Level(item))
-        - horizontalScrollBar()->value();
+    return std::int64_t(horizontalScrollBar()->value()) * horizontalUnit_;
+}
+
+std::int64_t TOutline::textLeft(OutlineTree::Item item) const
+{
+    return std::int64_t(RowHeight()) * tree_.Level(item) - HorizontalOffset();
 }
 
 bool TOutline::onSign(OutlineTree::Item item, int x) const
 {
-    const int left = textLeft(item);
+    const std::int64_t left = textLeft(item);
     return drawsSigns() && tree_.HasChildren(item) && x >= left - RowHeight() && x < left;
 }
 
@@ -212,10 +216,18 @@ void TOutline::updateScrollBars()
 
     const int width = viewport()->width();
     const std::uint64_t widest = extent_.Widest();
-    horizontalScrollBar()->setPageStep(std::max(1, width));
-    horizontalScrollBar()->setSingleStep(RowHeight());
-    horizontalScrollBar()->setRange(
-        0, clampToInt(widest > std::uint64_t(width) ? widest - width : 0));
+    const std::uint64_t hidden = widest > std::uint64_t(width) ? widest - width : 0;
+    // The scroll bar counts in ints: past that range, each of its steps is several pixels.
+    const std::int64_t offset = HorizontalOffset();
+    const int was = horizontalUnit_;
+    horizontalUnit_
+        = static_cast<int>(std::max<std::uint64_t>(1, (hidden + INT_MAX - 1) / INT_MAX));
+    QScrollBar &bar = *horizontalScrollBar();
+    bar.setPageStep(std::max(1, width / horizontalUnit_));
+    bar.setSingleStep(std::max(1, RowHeight() / horizontalUnit_));
+    bar.setRange(0, clampToInt((hidden + horizontalUnit_ - 1) / horizontalUnit_));
+    if (horizontalUnit_ != was)
+        bar.setValue(clampToInt(std::uint64_t(offset) / horizontalUnit_));
 }
 
 void TOutline::change(OutlineTree::Item item, Change how)
@@ -290,7 +302,9 @@ void TOutline::paintRows(const QRect &area)
     for (std::size_t row = first; row < last; ++row) {
         const OutlineTree::Item item = tree_.ItemAtRow(row);
         const int y = static_cast<int>(row - top) * height;
-        const int x = textLeft(item);
+        const std::int64_t left = textLeft(item);
+        // Far off the edges, where a row of a very long text may start, nothing is drawn.
+        const int x = static_cast<int>(std::clamp<std::int64_t>(left, -(1 << 24), 1 << 24));
         const QRect slot(x - height, y, height, height);
 
         if (drawsTreeLines()) {
@@ -315,14 +329,14 @@ void TOutline::paintRows(const QRect &area)
             painter.fillRect(slot.adjusted(2, 2, -2, -2), colors.color(group, QPalette::Base));
             drawSign(painter, slot, tree_.Expanded(item), textColor);
         }
-        paintText(painter, item, x, y);
+        paintText(painter, item, left, y);
     }
     // A row measured just now may be the widest; the scroll bars follow after the paint.
     if (extent_.Widest() != widest)
         QTimer::singleShot(0, this, &TOutline::updateScrollBars);
 }
 
-void TOutline::paintText(QPainter &painter, OutlineTree::Item item, int x, int y)
+void TOutline::paintText(QPainter &painter, OutlineTree::Item item, std::int64_t x, int y)
 {
     const int width = viewport()->width();
     const int height = RowHeight();
@@ -331,7 +345,8 @@ void TOutline::paintText(QPainter &painter, OutlineTree::Item item, int x, int y
     OutlineExtent::Piece piece;
     try {
         const std::uint64_t from = x < 0 ? std::uint64_t(-std::int64_t(x)) : 0;
-        piece = visibleText(item, from, std::uint64_t(width - std::max(x, 0) + 2 * height));
+        piece = visibleText(
+            item, from, std::uint64_t(width - std::max<std::int64_t>(x, 0) + 2 * height));
     } catch (...) {
         reportPaintFailure(std::current_exception());
         return; // the row is drawn without its text
@@ -340,8 +355,8 @@ void TOutline::paintText(QPainter &painter, OutlineTree::Item item, int x, int y
     const QPalette &colors = palette();
     if (item == current_ && piece.width > 0) {
         // The text area, cut to what can be seen: the whole of it may be wider than any int.
-        const std::int64_t right = std::int64_t(x) + std::int64_t(piece.width) + 2;
-        const int left = std::max(x, -2);
+        const std::int64_t right = x + std::int64_t(piece.width) + 2;
+        const int left = static_cast<int>(std::max<std::int64_t>(x, -2));
         const QRect area(
             left, y, static_cast<int>(std::min<std::int64_t>(right, width + 2) - left), height);
         painter.fillRect(area, colors.color(group, QPalette::Highlight));
@@ -359,7 +374,8 @@ void TOutline::paintText(QPainter &painter, OutlineTree::Item item, int x, int y
     // Whatever the text holds, nothing of it reaches a neighbouring row.
     painter.save();
     painter.setClipRect(QRect(0, y, width, height));
-    painter.drawText(QRectF(x + piece.left, y, 0, height), textFlags, piece.text);
+    painter.drawText(
+        QRectF(static_cast<double>(x) + piece.left, y, 0, height), textFlags, piece.text);
     painter.restore();
 }
 

@@ -84,6 +84,9 @@ public:
     void SetCurrentRow(std::size_t row);
     // The height of a row in pixels, also the indentation per level.
     int RowHeight() const;
+    // The pixels scrolled off the left edge. The horizontal scroll bar counts pixels, or steps
+    // of several pixels when the widest row is wider than an int can count.
+    std::int64_t HorizontalOffset() const;
     // Whether every item's width is measured, so the horizontal extent is final.
     bool ExtentSettled() const { return extent_.Settled(tree_); }
 
@@ -114,7 +117,7 @@ private:
     void paintRows(const QRect &area);
     // Paints `item`'s text (and its highlight when current) at viewport `x`, `y`: only the
     // part that can be seen; nothing when it cannot be prepared.
-    void paintText(QPainter &painter, OutlineTree::Item item, int x, int y);
+    void paintText(QPainter &painter, OutlineTree::Item item, std::int64_t x, int y);
     // Shows `failure` after the paint, unless a failure of painting was shown since the last
     // Clear. Never raises.
     void reportPaintFailure(std::exception_ptr failure) noexcept;
@@ -127,7 +130,7 @@ private:
     // The row at viewport height `y`, or noRow below the last one.
     std::size_t rowAt(int y) const;
     // The x of the text of `item` in viewport coordinates.
-    int textLeft(OutlineTree::Item item) const;
+    std::int64_t textLeft(OutlineTree::Item item) const;
     // Whether viewport x `x` is on the sign of `item`'s row.
     bool onSign(OutlineTree::Item item, int x) const;
     void search(const QString &typed);
@@ -148,4 +151,5 @@ private:
     QString typed_;
     QElapsedTimer lastTyped_;
     bool paintFailureShown_ = false;
+    int horizontalUnit_ = 1; // pixels per step of the horizontal scroll bar
 };

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -741,6 +742,31 @@ TEST(TOutline, DrawsAHugeLineOnItsOwnRowAtAnyScrollPosition)
         for (const int row : { 0, 1, 3 })
             EXPECT_TRUE(inkColumns(image, row, 0, image.width()).empty()) << "row " << row;
     }
+}
+
+TEST(TOutline, ScrollsToTheEndOfALineWiderThanAScrollBarCounts)
+{
+    // 16 Mi letters of about 160 pixels: some 2.6 billion pixels, more than an int holds.
+    const auto outline = outlineOf(aroundText(std::string(std::size_t(16) << 20, 'W')), 4);
+    QFont large = testFont();
+    large.setPixelSize(160);
+    outline->setFont(large);
+    press(*outline, plus);
+    const double whole
+        = 2 * rowHeight + QFontMetricsF(large).horizontalAdvance(u'W') * double(16 << 20);
+    ASSERT_GT(whole, double(INT_MAX));
+    QScrollBar &bar = *outline->horizontalScrollBar();
+    const int width = outline->viewport()->width();
+
+    bar.setValue(bar.maximum());
+    const double offset = double(outline->HorizontalOffset());
+    EXPECT_GE(offset + width, whole); // the end can be reached
+    EXPECT_LE(offset + width, whole + 4); // and it is at the right edge
+    const QImage image = imageOf(*outline);
+    EXPECT_FALSE(inkColumns(image, 2, width / 2, width).empty());
+
+    bar.setValue(bar.maximum() / 2);
+    EXPECT_NEAR(double(outline->HorizontalOffset()), (whole - width) / 2, 4);
 }
 
 // An outline whose rows of text "bad" cannot be prepared for painting while `failing`.
