@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cmath>
 #include <exception>
 
 namespace {
@@ -344,7 +343,7 @@ void TOutline::paintText(QPainter &painter, OutlineTree::Item item, std::int64_t
         return;
     OutlineExtent::Piece piece;
     try {
-        const std::uint64_t from = x < 0 ? std::uint64_t(-std::int64_t(x)) : 0;
+        const std::uint64_t from = x < 0 ? std::uint64_t(-x) : 0;
         piece = visibleText(
             item, from, std::uint64_t(width - std::max<std::int64_t>(x, 0) + 2 * height));
     } catch (...) {
