@@ -48,7 +48,7 @@ char32_t shownPoint(char32_t point)
 }
 
 // The code point that starts at `at` in well-formed UTF-8; moves `at` past it.
-char32_t nextPoint(const unsigned char *&at)
+inline char32_t nextPoint(const unsigned char *&at)
 {
     char32_t point = *at++;
     if (point < 0x80)
@@ -156,6 +156,13 @@ std::uint64_t OutlineExtent::textUnits(const OutlineTree &tree, OutlineTree::Ite
         marked = &long_[item];
         marked->marks.clear();
     }
+    // The table's place stays while the font does; kept here, the loops below read it once.
+    const std::int32_t *const known = advances_.data();
+    auto unitsOf = [&](char32_t point) {
+        if (point < 0x10000 && known[point] >= 0)
+            return known[point];
+        return advance(point);
+    };
     std::uint64_t sum = 0; // in units
     while (at != end) {
         if (marked)
@@ -163,10 +170,12 @@ std::uint64_t OutlineExtent::textUnits(const OutlineTree &tree, OutlineTree::Ite
         const auto *const stop = std::size_t(end - at) > stretch ? at + stretch : end;
         if (!utf8) {
             while (at < stop)
-                sum += advance(cp1251Char(*at++));
+                sum += unitsOf(cp1251Char(*at++));
         } else {
-            while (at < stop) // a character may end past `stop`, never past `end`
-                sum += advance(nextPoint(at));
+            while (at < stop) { // a character may end past `stop`, never past `end`
+                // Most text is ASCII: one byte, one look-up.
+                sum += *at < 0x80 ? unitsOf(*at++) : unitsOf(nextPoint(at));
+            }
         }
     }
     if (marked)
