@@ -88,6 +88,7 @@ void OutlineExtent::Reset(const QFont &font, int indent)
         font_ = font;
         metrics_ = QFontMetricsF(font);
         advances_.assign(0x10000, -1);
+        outsideBmp_.clear();
     }
     indent_ = indent;
     std::vector<std::uint32_t>().swap(widths_);
@@ -139,9 +140,9 @@ std::int32_t OutlineExtent::measure(char16_t unit)
     return advances_[unit] = toUnits(width);
 }
 
-std::int32_t OutlineExtent::measureOutsideBmp(char32_t point) const
+std::int32_t OutlineExtent::measureOutsideBmp(char32_t point)
 {
-    return toUnits(metrics_.horizontalAdvance(QString::fromUcs4(&point, 1)));
+    return outsideBmp_[point] = toUnits(metrics_.horizontalAdvance(QString::fromUcs4(&point, 1)));
 }
 
 std::uint64_t OutlineExtent::textUnits(const OutlineTree &tree, OutlineTree::Item item, bool &utf8)

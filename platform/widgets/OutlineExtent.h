@@ -119,17 +119,19 @@ private:
             const std::int32_t found = advances_[point];
             return found >= 0 ? found : measure(static_cast<char16_t>(point));
         }
-        return measureOutsideBmp(point);
+        const auto found = outsideBmp_.find(point);
+        return found != outsideBmp_.end() ? found->second : measureOutsideBmp(point);
     }
     // Measures `unit` and keeps its advance.
     std::int32_t measure(char16_t unit);
-    // Measures a character beyond U+FFFF, which is rare enough not to be kept.
-    std::int32_t measureOutsideBmp(char32_t point) const;
+    // Measures a character beyond U+FFFF and keeps its advance.
+    std::int32_t measureOutsideBmp(char32_t point);
 
     QFont font_;
     QFontMetricsF metrics_ { font_ };
     int indent_ = 0;
     std::vector<std::int32_t> advances_; // per UTF-16 unit in 1/64 px, negative until measured
+    std::unordered_map<char32_t, std::int32_t> outsideBmp_; // the same beyond U+FFFF
     std::vector<std::uint32_t> widths_; // per item, `unknown` until measured; grows on demand
     std::unordered_map<OutlineTree::Item, LongText> long_; // the measured texts of many bytes
     OutlineTree::Item ahead_ = 0; // the items before it are all measured

@@ -672,6 +672,22 @@ TStringList aroundText(std::string_view text)
     return lines;
 }
 
+// `text` drawn by Qt alone as the outline draws a row's text, at `x` in row `row` of an
+// image `width` wide.
+QImage plainRow(int width, int row, int x, const QString &text)
+{
+    QImage image(width, (row + 1) * rowHeight, QImage::Format_RGB32);
+    image.fill(base);
+    {
+        QPainter painter(&image);
+        painter.setFont(testFont());
+        painter.setPen(ink);
+        painter.drawText(QRectF(x, row * rowHeight, 0, rowHeight),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+    }
+    return image;
+}
+
 bool sameRow(const QImage &one, const QImage &other, int row)
 {
     return one.copy(0, row * rowHeight, one.width(), rowHeight)
@@ -697,6 +713,8 @@ TEST(TOutline, DrawsAHugeLineOnItsOwnRowAtAnyScrollPosition)
             "\xea\xeb\xfe\xf7=\t\xe7\xed\xe0\xf7\x0b\xe5\x0c\xed\xe8\xe5 ",
             QString::fromUtf8("ключ= знач е ние ") },
         { "UTF-8 line and paragraph separators", "a\u2028b\u2029c\u0085d\ve\tf ", "a b c d e f " },
+        { "UTF-8 beyond U+FFFF", "k\U0001D11E=\U0001F600 ",
+            QString::fromUtf8("k\U0001D11E=\U0001F600 ") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -727,6 +745,8 @@ TEST(TOutline, DrawsAHugeLineOnItsOwnRowAtAnyScrollPosition)
         EXPECT_FALSE(inkColumns(image, 2, 2 * rowHeight, image.width()).empty());
         for (int row = 0; row < 4; ++row)
             EXPECT_TRUE(sameRow(image, expected, row)) << "row " << row;
+        EXPECT_TRUE(
+            sameRow(image, plainRow(image.width(), 2, 2 * rowHeight, c.shown.repeated(64)), 2));
 
         // Scrolled near the end: the part of the text there, and nothing on the other rows.
         const std::size_t skipped = (periods - 64) / 64 * 64;
