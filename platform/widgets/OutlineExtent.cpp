@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -27,6 +28,52 @@ char16_t cp1251Char(unsigned char byte)
     return table[byte];
 }
 
+// The character drawn for `point`: a tab is not expanded and a line break does not break the
+// row, so both are drawn (and measured) as a space.
+char32_t shownPoint(char32_t point)
+{
+    switch (point) {
+    case u'\t':
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case u'\u0085': // next line
+    case u'\u2028': // line separator
+    case u'\u2029': // paragraph separator
+        return u' ';
+    default:
+        return point;
+    }
+}
+
+// The code point that starts at `at` in well-formed UTF-8; moves `at` past it.
+inline char32_t nextPoint(const unsigned char *&at)
+{
+    char32_t point = *at++;
+    if (point < 0x80)
+        return point;
+    if (point >= 0xF0) {
+        point
+            = (point & 0x07) << 18 | (at[0] & 0x3Fu) << 12 | (at[1] & 0x3Fu) << 6 | (at[2] & 0x3Fu);
+        at += 3;
+    } else if (point >= 0xE0) {
+        point = (point & 0x0F) << 12 | (at[0] & 0x3Fu) << 6 | (at[1] & 0x3Fu);
+        at += 2;
+    } else {
+        point = (point & 0x1F) << 6 | (at[0] & 0x3Fu);
+        at += 1;
+    }
+    return point;
+}
+
+// Where the shown characters of UTF-8 `bytes` start: a leading byte-order mark is not shown.
+const unsigned char *shownStart(std::string_view bytes)
+{
+    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes.data());
+    return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? begin + 3 : begin;
+}
+
 // An advance in pixels as a whole number of units.
 std::int32_t toUnits(double pixels)
 {
@@ -41,9 +88,11 @@ void OutlineExtent::Reset(const QFont &font, int indent)
         font_ = font;
         metrics_ = QFontMetricsF(font);
         advances_.assign(0x10000, -1);
+        outsideBmp_.clear();
     }
     indent_ = indent;
     std::vector<std::uint32_t>().swap(widths_);
+    long_.clear();
     ahead_ = 0;
     std::fill(
         counts_.begin(), counts_.begin() + std::min<std::size_t>(counts_.size(), widest_ + 1), 0u);
@@ -56,7 +105,7 @@ std::uint64_t OutlineExtent::Widest() const
     return wide_.empty() ? widest_ : wide_.rbegin()->first;
 }
 
-void OutlineExtent::count(std::uint32_t width)
+void OutlineExtent::count(std::uint64_t width)
 {
     if (width >= flatWidths) {
         ++wide_[width];
@@ -65,10 +114,10 @@ void OutlineExtent::count(std::uint32_t width)
     if (width >= counts_.size())
         counts_.resize(std::max<std::size_t>(width + 1, 2 * counts_.size()), 0);
     ++counts_[width];
-    widest_ = std::max(widest_, width);
+    widest_ = std::max(widest_, static_cast<std::uint32_t>(width));
 }
 
-void OutlineExtent::uncount(std::uint32_t width)
+void OutlineExtent::uncount(std::uint64_t width)
 {
     if (width >= flatWidths) {
         const auto found = wide_.find(width);
@@ -86,65 +135,134 @@ void OutlineExtent::uncount(std::uint32_t width)
 
 std::int32_t OutlineExtent::measure(char16_t unit)
 {
-    // A tab is drawn as a space (tabs are not expanded).
-    const QChar shown = unit == u'\t' ? QChar(u' ') : QChar(unit);
+    const QChar shown(static_cast<char16_t>(shownPoint(unit)));
     const double width = QChar::isSurrogate(unit) ? 0.0 : metrics_.horizontalAdvance(shown);
     return advances_[unit] = toUnits(width);
 }
 
-std::int32_t OutlineExtent::measureOutsideBmp(char32_t point) const
+std::int32_t OutlineExtent::measureOutsideBmp(char32_t point)
 {
-    return toUnits(metrics_.horizontalAdvance(QString::fromUcs4(&point, 1)));
+    return outsideBmp_[point] = toUnits(metrics_.horizontalAdvance(QString::fromUcs4(&point, 1)));
 }
 
-std::uint64_t OutlineExtent::textWidth(const OutlineTree &tree, OutlineTree::Item item)
+std::uint64_t OutlineExtent::textUnits(const OutlineTree &tree, OutlineTree::Item item, bool &utf8)
 {
-    const std::int32_t *const known = advances_.data();
-    auto advance = [&](char16_t unit) {
-        const std::int32_t found = known[unit];
-        return found >= 0 ? found : measure(unit);
-    };
     const std::string_view bytes = tree.Text(item);
-    const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *const end = at + bytes.size();
+    utf8 = IsUtf8(bytes);
+    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = begin + bytes.size();
+    const auto *at = utf8 ? shownStart(bytes) : begin;
+    LongText *marked = nullptr;
+    if (bytes.size() > stretch) {
+        marked = &long_[item];
+        marked->marks.clear();
+    }
+    // The table's place stays while the font does; kept here, the loops below read it once.
+    const std::int32_t *const known = advances_.data();
+    auto unitsOf = [&](char32_t point) {
+        if (point < 0x10000 && known[point] >= 0)
+            return known[point];
+        return advance(point);
+    };
     std::uint64_t sum = 0; // in units
-    if (!IsUtf8(bytes)) {
-        while (at != end)
-            sum += advance(cp1251Char(*at++));
-    } else {
-        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-            at += 3; // the mark is not shown
-        while (at != end) {
-            // Well-formed UTF-8: the lead byte tells the length.
-            char32_t point = *at++;
-            if (point < 0x80) {
-                sum += advance(static_cast<char16_t>(point));
-                continue;
+    while (at != end) {
+        if (marked)
+            marked->marks.push_back(Mark { std::uint64_t(at - begin), sum });
+        const auto *const stop = std::size_t(end - at) > stretch ? at + stretch : end;
+        if (!utf8) {
+            while (at < stop)
+                sum += unitsOf(cp1251Char(*at++));
+        } else {
+            while (at < stop) { // a character may end past `stop`, never past `end`
+                // Most text is ASCII: one byte, one look-up.
+                sum += *at < 0x80 ? unitsOf(*at++) : unitsOf(nextPoint(at));
             }
-            if (point >= 0xF0) {
-                point = (point & 0x07) << 18 | (at[0] & 0x3Fu) << 12 | (at[1] & 0x3Fu) << 6
-                    | (at[2] & 0x3Fu);
-                at += 3;
-            } else if (point >= 0xE0) {
-                point = (point & 0x0F) << 12 | (at[0] & 0x3Fu) << 6 | (at[1] & 0x3Fu);
-                at += 2;
-            } else {
-                point = (point & 0x1F) << 6 | (at[0] & 0x3Fu);
-                at += 1;
-            }
-            sum += point < 0x10000 ? advance(static_cast<char16_t>(point))
-                                   : measureOutsideBmp(point);
         }
     }
-    return (sum + unitsPerPixel - 1) / unitsPerPixel;
+    if (marked)
+        marked->units = sum;
+    return sum;
 }
 
-std::uint32_t OutlineExtent::measureRow(const OutlineTree &tree, OutlineTree::Item item)
+std::uint64_t OutlineExtent::rowWidth(
+    const OutlineTree &tree, OutlineTree::Item item, std::uint32_t kept) const
+{
+    if (kept < beyond)
+        return kept;
+    const auto found = long_.find(item);
+    return found == long_.end() ? kept
+                                : std::uint64_t(indent_) * tree.Level(item)
+            + (found->second.units + unitsPerPixel - 1) / unitsPerPixel;
+}
+
+std::uint64_t OutlineExtent::measureRow(const OutlineTree &tree, OutlineTree::Item item)
 {
     if (item >= widths_.size())
         widths_.resize(std::size_t(item) + 1, unknown);
-    const std::uint64_t width = std::uint64_t(indent_) * tree.Level(item) + textWidth(tree, item);
-    return widths_[item] = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, unknown - 1));
+    bool utf8 = true;
+    const std::uint64_t units = textUnits(tree, item, utf8);
+    const std::uint64_t width
+        = std::uint64_t(indent_) * tree.Level(item) + (units + unitsPerPixel - 1) / unitsPerPixel;
+    const auto kept = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, beyond));
+    widths_[item] = kept | (utf8 ? 0u : notUtf8);
+    return width;
+}
+
+OutlineExtent::Piece OutlineExtent::Visible(
+    const OutlineTree &tree, OutlineTree::Item item, std::uint64_t from, std::uint64_t span)
+{
+    if (!known(item))
+        count(measureRow(tree, item)); // a visible row is counted once its width is known
+    const bool utf8 = !(widths_[item] & notUtf8);
+    const std::string_view bytes = tree.Text(item);
+    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = begin + bytes.size();
+    const auto *at = utf8 ? shownStart(bytes) : begin;
+    auto next = [&] { return utf8 ? nextPoint(at) : char32_t(cp1251Char(*at++)); };
+
+    Piece piece;
+    const std::uint64_t first = from * unitsPerPixel;
+    const std::uint64_t last = (from + span) * unitsPerPixel;
+    std::uint64_t units = 0;
+    if (const auto found = long_.find(item); found != long_.end()) {
+        const std::vector<Mark> &marks = found->second.marks;
+        piece.width = (found->second.units + unitsPerPixel - 1) / unitsPerPixel;
+        // The last stretch that starts at or before `first`.
+        const auto after = std::upper_bound(marks.begin(), marks.end(), first,
+            [](std::uint64_t sought, const Mark &mark) { return sought < mark.units; });
+        if (after != marks.begin()) {
+            at = begin + std::prev(after)->at;
+            units = std::prev(after)->units;
+        }
+    } else {
+        const std::uint64_t indent = std::uint64_t(indent_) * tree.Level(item);
+        const std::uint64_t row = widths_[item] & widthBits;
+        piece.width = row > indent ? row - indent : 0;
+    }
+    // Skip the characters that end at or before `first`.
+    while (first > 0 && at != end) {
+        const auto *const was = at;
+        const std::int32_t step = advance(next());
+        if (units + std::uint64_t(step) > first) {
+            at = was;
+            break;
+        }
+        units += std::uint64_t(step);
+    }
+    piece.left = static_cast<double>(units) / unitsPerPixel;
+    // Characters without width (combining marks, controls) could make the piece unbounded.
+    const std::uint64_t most = 4 * span + 64;
+    while (at != end && units < last && std::uint64_t(piece.text.size()) < most) {
+        const char32_t point = shownPoint(next());
+        units += std::uint64_t(advance(point));
+        if (point < 0x10000) {
+            piece.text += QChar(static_cast<char16_t>(point));
+        } else {
+            piece.text += QChar(QChar::highSurrogate(point));
+            piece.text += QChar(QChar::lowSurrogate(point));
+        }
+    }
+    return piece;
 }
 
 void OutlineExtent::AddRows(const OutlineTree &tree, std::size_t first, std::size_t last)
@@ -158,7 +276,7 @@ void OutlineExtent::AddRows(const OutlineTree &tree, std::size_t first, std::siz
     std::uint32_t widest = widest_;
     for (std::size_t row = first; row < last; ++row) {
         const OutlineTree::Item item = tree.ItemAtRow(row);
-        const std::uint32_t width = item < measured ? widths[item] : unknown;
+        const std::uint32_t width = item < measured ? widths[item] & widthBits : unknown;
         if (width < flat) {
             ++counts[width];
             widest = std::max(widest, width);
@@ -167,7 +285,7 @@ void OutlineExtent::AddRows(const OutlineTree &tree, std::size_t first, std::siz
         if (width == unknown && !eager)
             continue; // MeasureAhead counts it when it gets there
         widest_ = widest;
-        count(width == unknown ? measureRow(tree, item) : width);
+        count(width == unknown ? measureRow(tree, item) : rowWidth(tree, item, width));
         widths = widths_.data();
         measured = widths_.size();
         counts = counts_.data();
@@ -185,13 +303,13 @@ void OutlineExtent::RemoveRows(const OutlineTree &tree, std::size_t first, std::
     const std::size_t flat = counts_.size();
     for (std::size_t row = first; row < last; ++row) {
         const OutlineTree::Item item = tree.ItemAtRow(row);
-        const std::uint32_t width = item < measured ? widths[item] : unknown;
+        const std::uint32_t width = item < measured ? widths[item] & widthBits : unknown;
         if (width < flat) {
             --counts[width]; // counted when it was shown, since its width was known then
             continue;
         }
         if (width != unknown) // a row of unknown width was never counted
-            uncount(width);
+            uncount(rowWidth(tree, item, width));
     }
     // Removing only lowers the widest; walking down costs at most the histogram's size.
     while (widest_ > 0 && counts[widest_] == 0)
@@ -214,7 +332,7 @@ bool OutlineExtent::MeasureAhead(const OutlineTree &tree, std::chrono::nanosecon
         for (; ahead_ < end; ++ahead_) {
             if (known(ahead_))
                 continue;
-            const std::uint32_t width = measureRow(tree, ahead_);
+            const std::uint64_t width = measureRow(tree, ahead_);
             while (row < rows && tree.ItemAtRow(row) < ahead_)
                 ++row;
             if (row < rows && tree.ItemAtRow(row) == ahead_)

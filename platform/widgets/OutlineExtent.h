@@ -4,11 +4,13 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QString>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 // The width of the widest visible row of an outline whose width is known: its indentation (the
@@ -21,6 +23,11 @@
 // (4 bytes an item). Counted rows are kept in a flat histogram indexed by width, with the widest
 // one remembered, so showing or hiding a row is O(1) and the widest row is read at once.
 //
+// A text longer than a stretch (16 KiB) also keeps, per stretch, where its characters start
+// and how wide the text before is, so the part of it that can be seen is found by reading one
+// stretch, wherever the text is scrolled to. Whether a text is UTF-8 is decided once, when it
+// is measured, and kept with its width.
+//
 // Widths are measured ahead of need by MeasureAhead, in short slices run while idle, in
 // document order. Rows shown in a large batch (more than eagerRows) before their width is known
 // are not measured on the spot: they are counted when MeasureAhead reaches them, so Widest(),
@@ -32,6 +39,17 @@ class OutlineExtent
 public:
     // Rows shown at once up to this many are measured on the spot.
     static constexpr std::size_t eagerRows = 4096;
+
+    // The part of a row's displayed text that can be seen.
+    struct Piece
+    {
+        // The characters, tabs and line breaks as spaces, so they are drawn on one line.
+        QString text;
+        // Pixels from the start of the whole text to the first character of `text`.
+        double left = 0;
+        // The whole text's width in pixels.
+        std::uint64_t width = 0;
+    };
 
     // Forgets every text width and counted row; the next rows are measured in `font` and
     // indented by `indent` pixels a level. Character advances are kept while the font stays.
@@ -47,33 +65,77 @@ public:
     bool Settled(const OutlineTree &tree) const { return ahead_ >= tree.ItemCount(); }
     // The widest counted row's indentation plus text width, 0 when none is counted.
     std::uint64_t Widest() const;
+    // The characters of visible row `item`'s text that cover the `span` pixels from `from`
+    // pixels after the text's start, starting at the character `from` falls on, at most a few
+    // times `span` characters; the row is measured (and counted) first when it is not yet.
+    // Costs what is shown, plus at most one stretch, whatever the text's length.
+    Piece Visible(
+        const OutlineTree &tree, OutlineTree::Item item, std::uint64_t from, std::uint64_t span);
 
 private:
-    static constexpr std::uint32_t unknown = UINT32_MAX;
+    // An item's entry in widths_: its row width, or `unknown`, and the flag `notUtf8`.
+    static constexpr std::uint32_t widthBits = 0x7FFFFFFFu;
+    static constexpr std::uint32_t unknown = widthBits;
+    // A row width of this or more is kept as this: the exact one is its LongText's.
+    static constexpr std::uint32_t beyond = unknown - 1;
+    static constexpr std::uint32_t notUtf8 = 0x80000000u;
     // Row widths below this are counted in the flat histogram, wider ones in a map.
     static constexpr std::uint32_t flatWidths = 1u << 16;
+    // The bytes between two marks of a long text.
+    static constexpr std::size_t stretch = std::size_t(1) << 14;
+
+    // Where a stretch of a long text starts: the byte offset of a character in the text and
+    // the advances of the characters before it.
+    struct Mark
+    {
+        std::uint64_t at;
+        std::uint64_t units;
+    };
+    // A text longer than a stretch: its marks, in order, and its whole width in units.
+    struct LongText
+    {
+        std::vector<Mark> marks;
+        std::uint64_t units = 0;
+    };
 
     bool known(OutlineTree::Item item) const
     {
-        return item < widths_.size() && widths_[item] != unknown;
+        return item < widths_.size() && (widths_[item] & widthBits) != unknown;
     }
-    // Measures `item`'s row and keeps its width.
-    std::uint32_t measureRow(const OutlineTree &tree, OutlineTree::Item item);
-    std::uint64_t textWidth(const OutlineTree &tree, OutlineTree::Item item);
-    void count(std::uint32_t width);
-    void uncount(std::uint32_t width);
+    // Measures `item`'s row and keeps its width; returns the width.
+    std::uint64_t measureRow(const OutlineTree &tree, OutlineTree::Item item);
+    // The width of `item`'s row, whose kept width is `kept`.
+    std::uint64_t rowWidth(
+        const OutlineTree &tree, OutlineTree::Item item, std::uint32_t kept) const;
+    // The width of `item`'s text in units; sets `utf8` to whether it is UTF-8, and keeps the
+    // marks of a long text.
+    std::uint64_t textUnits(const OutlineTree &tree, OutlineTree::Item item, bool &utf8);
+    void count(std::uint64_t width);
+    void uncount(std::uint64_t width);
+    // The advance of `point` in units, as it is drawn.
+    std::int32_t advance(char32_t point)
+    {
+        if (point < 0x10000) {
+            const std::int32_t found = advances_[point];
+            return found >= 0 ? found : measure(static_cast<char16_t>(point));
+        }
+        const auto found = outsideBmp_.find(point);
+        return found != outsideBmp_.end() ? found->second : measureOutsideBmp(point);
+    }
     // Measures `unit` and keeps its advance.
     std::int32_t measure(char16_t unit);
-    // Measures a character beyond U+FFFF, which is rare enough not to be kept.
-    std::int32_t measureOutsideBmp(char32_t point) const;
+    // Measures a character beyond U+FFFF and keeps its advance.
+    std::int32_t measureOutsideBmp(char32_t point);
 
     QFont font_;
     QFontMetricsF metrics_ { font_ };
     int indent_ = 0;
     std::vector<std::int32_t> advances_; // per UTF-16 unit in 1/64 px, negative until measured
+    std::unordered_map<char32_t, std::int32_t> outsideBmp_; // the same beyond U+FFFF
     std::vector<std::uint32_t> widths_; // per item, `unknown` until measured; grows on demand
+    std::unordered_map<OutlineTree::Item, LongText> long_; // the measured texts of many bytes
     OutlineTree::Item ahead_ = 0; // the items before it are all measured
     std::vector<std::uint32_t> counts_; // row width -> count of counted rows, below flatWidths
     std::uint32_t widest_ = 0; // the widest width with a count in counts_, or 0
-    std::map<std::uint32_t, std::size_t> wide_; // counts of rows of flatWidths and wider
+    std::map<std::uint64_t, std::size_t> wide_; // counts of rows of flatWidths and wider
 };

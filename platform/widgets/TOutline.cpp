@@ -26,6 +26,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -120,6 +121,7 @@ void TOutline::Clear()
         find_->SetNotFound(false);
     }
     tree_.Clear();
+    paintFailureShown_ = false;
     TOutlineAccessible::NotifyReset(this);
     current_ = OutlineTree::none;
     typed_.clear();
@@ -187,15 +189,19 @@ std::size_t TOutline::rowAt(int y) const
     return row < tree_.RowCount() ? row : OutlineTree::noRow;
 }
 
-int TOutline::textLeft(OutlineTree::Item item) const
+std::int64_t TOutline::HorizontalOffset() const
 {
-    return clampToInt(std::uint64_t(RowHeight()) * tree_.Level(item))
-        - horizontalScrollBar()->value();
+    return std::int64_t(horizontalScrollBar()->value()) * horizontalUnit_;
+}
+
+std::int64_t TOutline::textLeft(OutlineTree::Item item) const
+{
+    return std::int64_t(RowHeight()) * tree_.Level(item) - HorizontalOffset();
 }
 
 bool TOutline::onSign(OutlineTree::Item item, int x) const
 {
-    const int left = textLeft(item);
+    const std::int64_t left = textLeft(item);
     return drawsSigns() && tree_.HasChildren(item) && x >= left - RowHeight() && x < left;
 }
 
@@ -229,10 +235,18 @@ void TOutline::updateScrollBars()
 
     const int width = viewport()->width();
     const std::uint64_t widest = extent_.Widest();
-    horizontalScrollBar()->setPageStep(std::max(1, width));
-    horizontalScrollBar()->setSingleStep(RowHeight());
-    horizontalScrollBar()->setRange(
-        0, clampToInt(widest > std::uint64_t(width) ? widest - width : 0));
+    const std::uint64_t hidden = widest > std::uint64_t(width) ? widest - width : 0;
+    // The scroll bar counts in ints: past that range, each of its steps is several pixels.
+    const std::int64_t offset = HorizontalOffset();
+    const int was = horizontalUnit_;
+    horizontalUnit_
+        = static_cast<int>(std::max<std::uint64_t>(1, (hidden + INT_MAX - 1) / INT_MAX));
+    QScrollBar &bar = *horizontalScrollBar();
+    bar.setPageStep(std::max(1, width / horizontalUnit_));
+    bar.setSingleStep(std::max(1, RowHeight() / horizontalUnit_));
+    bar.setRange(0, clampToInt((hidden + horizontalUnit_ - 1) / horizontalUnit_));
+    if (horizontalUnit_ != was)
+        bar.setValue(clampToInt(std::uint64_t(offset) / horizontalUnit_));
 }
 
 void TOutline::change(OutlineTree::Item item, Change how)
@@ -277,26 +291,39 @@ void TOutline::change(OutlineTree::Item item, Change how)
 
 void TOutline::paintEvent(QPaintEvent *event)
 {
+    // A failure must not leave the paint: shown from here, the box's own repaint of this
+    // control would fail again, for ever.
+    try {
+        paintRows(event->rect());
+    } catch (...) {
+        reportPaintFailure(std::current_exception());
+    }
+}
+
+void TOutline::paintRows(const QRect &area)
+{
     QPainter painter(viewport());
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     const QPalette &colors = palette();
-    painter.fillRect(event->rect(), colors.color(group, QPalette::Base));
+    painter.fillRect(area, colors.color(group, QPalette::Base));
     painter.setFont(font());
 
     const int height = RowHeight();
     const std::size_t top = topRow();
-    const std::size_t first
-        = top + static_cast<std::size_t>(std::max(0, event->rect().top()) / height);
-    const std::size_t last = std::min(tree_.RowCount(),
-        top + static_cast<std::size_t>(std::max(0, event->rect().bottom()) / height) + 1);
+    const std::size_t first = top + static_cast<std::size_t>(std::max(0, area.top()) / height);
+    const std::size_t last = std::min(
+        tree_.RowCount(), top + static_cast<std::size_t>(std::max(0, area.bottom()) / height) + 1);
     const QColor textColor = colors.color(group, QPalette::Text);
     QPen treePen(colors.color(group, QPalette::Mid), 0);
     treePen.setDashPattern({ 1, 1 });
+    const std::uint64_t widest = extent_.Widest();
 
     for (std::size_t row = first; row < last; ++row) {
         const OutlineTree::Item item = tree_.ItemAtRow(row);
         const int y = static_cast<int>(row - top) * height;
-        const int x = textLeft(item);
+        const std::int64_t left = textLeft(item);
+        // Far off the edges, where a row of a very long text may start, nothing is drawn.
+        const int x = static_cast<int>(std::clamp<std::int64_t>(left, -(1 << 24), 1 << 24));
         const QRect slot(x - height, y, height, height);
 
         if (drawsTreeLines()) {
@@ -321,28 +348,82 @@ void TOutline::paintEvent(QPaintEvent *event)
             painter.fillRect(slot.adjusted(2, 2, -2, -2), colors.color(group, QPalette::Base));
             drawSign(painter, slot, tree_.Expanded(item), textColor);
         }
+        paintText(painter, item, left, y);
+    }
+    // A row measured just now may be the widest; the scroll bars follow after the paint.
+    if (extent_.Widest() != widest)
+        QTimer::singleShot(0, this, &TOutline::updateScrollBars);
+}
 
-        const QString text = DisplayText(tree_.Text(item));
-        const QRectF start(x, y, 0, height);
-        if (item == current_ && !text.isEmpty()) {
-            const QRectF bounds = painter.boundingRect(start, textFlags, text);
-            const QRect area(x, y, static_cast<int>(std::ceil(bounds.width())) + 2, height);
-            painter.fillRect(area, colors.color(group, QPalette::Highlight));
-            if (hasFocus()) {
-                QPen dotted(colors.color(group, QPalette::HighlightedText), 0);
-                dotted.setDashPattern({ 1, 1 });
-                painter.setPen(dotted);
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(area.adjusted(0, 0, -1, -1));
-            }
-            painter.setPen(colors.color(group, QPalette::HighlightedText));
-        } else {
-            painter.setPen(textColor);
+void TOutline::paintText(QPainter &painter, OutlineTree::Item item, std::int64_t x, int y)
+{
+    const int width = viewport()->width();
+    const int height = RowHeight();
+    if (x >= width)
+        return;
+    OutlineExtent::Piece piece;
+    try {
+        const std::uint64_t from = x < 0 ? std::uint64_t(-x) : 0;
+        piece = visibleText(
+            item, from, std::uint64_t(width - std::max<std::int64_t>(x, 0) + 2 * height));
+    } catch (...) {
+        reportPaintFailure(std::current_exception());
+        return; // the row is drawn without its text
+    }
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    const QPalette &colors = palette();
+    if (item == current_ && piece.width > 0) {
+        // The text area, cut to what can be seen: the whole of it may be wider than any int.
+        const std::int64_t right = x + std::int64_t(piece.width) + 2;
+        const int left = static_cast<int>(std::max<std::int64_t>(x, -2));
+        const QRect area(
+            left, y, static_cast<int>(std::min<std::int64_t>(right, width + 2) - left), height);
+        painter.fillRect(area, colors.color(group, QPalette::Highlight));
+        if (hasFocus()) {
+            QPen dotted(colors.color(group, QPalette::HighlightedText), 0);
+            dotted.setDashPattern({ 1, 1 });
+            painter.setPen(dotted);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(area.adjusted(0, 0, -1, -1));
         }
-        painter.drawText(start, textFlags, text);
-        if (item == current_ && findShown())
-            PaintMatchHighlight(painter, start, textFlags, text, searched_,
-                colors.color(group, QPalette::Base), textColor);
+        painter.setPen(colors.color(group, QPalette::HighlightedText));
+    } else {
+        painter.setPen(colors.color(group, QPalette::Text));
+    }
+    // Whatever the text holds, nothing of it reaches a neighbouring row.
+    painter.save();
+    painter.setClipRect(QRect(0, y, width, height));
+    const QRectF start(static_cast<double>(x) + piece.left, y, 0, height);
+    painter.drawText(start, textFlags, piece.text);
+    if (item == current_ && findShown()) {
+        try {
+            PaintMatchHighlight(painter, start, textFlags, piece.text, searched_,
+                colors.color(group, QPalette::Base), colors.color(group, QPalette::Text));
+        } catch (...) {
+            reportPaintFailure(std::current_exception());
+        }
+    }
+    painter.restore();
+}
+
+OutlineExtent::Piece TOutline::visibleText(
+    OutlineTree::Item item, std::uint64_t from, std::uint64_t span)
+{
+    return extent_.Visible(tree_, item, from, span);
+}
+
+void TOutline::reportPaintFailure(std::exception_ptr failure) noexcept
+{
+    if (paintFailureShown_)
+        return;
+    paintFailureShown_ = true;
+    try {
+        QMetaObject::invokeMethod(
+            this,
+            [failure] { TApplication::Guard([&failure] { std::rethrow_exception(failure); }); },
+            Qt::QueuedConnection);
+    } catch (...) {
+        // Not even the report fits in memory: the rows stay drawn without their texts.
     }
 }
 
@@ -807,7 +888,10 @@ void TOutline::openMenu(const QPoint &global)
         const int y = static_cast<int>(
                           std::min<std::size_t>(row >= topRow() ? row - topRow() : 0, pageRows()))
             * RowHeight();
-        const int x = current_ == OutlineTree::none ? 0 : std::max(0, textLeft(current_));
+        const int x = current_ == OutlineTree::none
+            ? 0
+            : static_cast<int>(
+                std::clamp<std::int64_t>(textLeft(current_), 0, viewport()->width()));
         at = viewport()->mapToGlobal(QPoint(x, y + RowHeight()));
     }
     menu_->popup(at);

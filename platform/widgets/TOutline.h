@@ -10,6 +10,10 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <cstdint>
+#include <exception>
+
+class QPainter;
 
 class OutlineFindField;
 class OutlineFinder;
@@ -95,6 +99,9 @@ public:
     void SetCurrentRow(std::size_t row);
     // The height of a row in pixels, also the indentation per level.
     int RowHeight() const;
+    // The pixels scrolled off the left edge. The horizontal scroll bar counts pixels, or steps
+    // of several pixels when the widest row is wider than an int can count.
+    std::int64_t HorizontalOffset() const;
     // Whether every item's width is measured, so the horizontal extent is final.
     bool ExtentSettled() const { return extent_.Settled(tree_); }
 
@@ -119,6 +126,11 @@ public:
     bool Searching() const;
 
 protected:
+    // The part of row `item`'s text that covers the `span` pixels from `from` pixels after
+    // its start (OutlineExtent::Visible); `item` is a visible row. May raise.
+    virtual OutlineExtent::Piece visibleText(
+        OutlineTree::Item item, std::uint64_t from, std::uint64_t span);
+
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -139,6 +151,14 @@ private:
     void handlePress(QMouseEvent *event);
     void handleDoubleClick(QMouseEvent *event);
     void change(OutlineTree::Item item, Change how);
+    // Paints the rows crossing `area`; may raise.
+    void paintRows(const QRect &area);
+    // Paints `item`'s text (and its highlight when current) at viewport `x`, `y`: only the
+    // part that can be seen; nothing when it cannot be prepared.
+    void paintText(QPainter &painter, OutlineTree::Item item, std::int64_t x, int y);
+    // Shows `failure` after the paint, unless a failure of painting was shown since the last
+    // Clear. Never raises.
+    void reportPaintFailure(std::exception_ptr failure) noexcept;
     void remeasure();
     // One idle slice of measuring ahead.
     void measureAhead();
@@ -148,7 +168,7 @@ private:
     // The row at viewport height `y`, or noRow below the last one.
     std::size_t rowAt(int y) const;
     // The x of the text of `item` in viewport coordinates.
-    int textLeft(OutlineTree::Item item) const;
+    std::int64_t textLeft(OutlineTree::Item item) const;
     // Whether viewport x `x` is on the sign of `item`'s row.
     bool onSign(OutlineTree::Item item, int x) const;
     void search(const QString &typed);
@@ -188,4 +208,6 @@ private:
     bool forward_ = true;
     bool inclusive_ = true;
     int wrapped_ = 0; // 1 past the end to the start, -1 past the start to the end
+    bool paintFailureShown_ = false;
+    int horizontalUnit_ = 1; // pixels per step of the horizontal scroll bar
 };

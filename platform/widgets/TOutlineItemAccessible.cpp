@@ -57,8 +57,7 @@ QRect TOutlineItemAccessible::rect() const
     const long long height = outline_->RowHeight();
     const long long top = outline_->verticalScrollBar()->value();
     const long long y = (static_cast<long long>(row) - top) * height;
-    const long long x
-        = height * (outline_->Tree().Level(item_) - 1) - outline_->horizontalScrollBar()->value();
+    const long long x = height * (outline_->Tree().Level(item_) - 1) - outline_->HorizontalOffset();
     if (y < -height || y > view->height())
         return {}; // far off screen; no need for coordinates that may not fit
     const QPoint origin = view->mapToGlobal(QPoint(static_cast<int>(x), static_cast<int>(y)));

@@ -1,7 +1,16 @@
+#include "MainWindow.h"
 #include "Press.h"
+#include "TForm1.h"
+#include "TOutline.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +27,7 @@ constexpr const char *childDir = "INIVIEW_ROBUST_DIR";
 constexpr rlim_t addressLimit = rlim_t(600) << 20;
 constexpr off_t bigSize = off_t(400) * 1000 * 1000; // "k=v\n" lines
 constexpr off_t sparseSize = off_t(4) << 30;
+constexpr std::size_t wideLine = std::size_t(96) << 20; // laid out whole, it would not fit
 
 [[maybe_unused]] const bool limited = [] {
     if (!std::getenv(childDir))
@@ -64,6 +74,30 @@ TEST(MemoryLimit, OutOfMemoryIsShownAndTheWindowStaysUsable)
         EXPECT_EQ(sparse.boxText, "");
         EXPECT_EQ(sparse.items, Items { "1:sparse.ini" });
         EXPECT_EQ(sparse.label, d + "/sparse.ini");
+
+        // One line of 96 MiB, shown and repainted: only what can be seen is decoded.
+        const Outcome wide = Press(d + "/wide.ini");
+        EXPECT_EQ(wide.boxText, "");
+        EXPECT_EQ(wide.itemCount, 103u);
+        QStringList boxes;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes.push_back(box->text());
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        answer.start(5);
+        TOutline &outline = *MainWindow().Outline1;
+        QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, "*");
+        QApplication::sendEvent(&outline, &star);
+        EXPECT_EQ(outline.Tree().RowCount(), 103u);
+        outline.horizontalScrollBar()->setValue(outline.horizontalScrollBar()->maximum() / 2);
+        for (int turn = 0; turn < 20; ++turn) {
+            outline.viewport()->repaint();
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
         std::printf("after: %s, %s\n", statusLine("VmSize").c_str(), statusLine("VmPeak").c_str());
         return;
     }
@@ -89,6 +123,15 @@ TEST(MemoryLimit, OutOfMemoryIsShownAndTheWindowStaysUsable)
         QFile small(dir.path() + "/small.ini");
         ASSERT_TRUE(small.open(QIODevice::WriteOnly));
         small.write("[a]\nk=v\n");
+        QFile wide(dir.path() + "/wide.ini");
+        ASSERT_TRUE(wide.open(QIODevice::WriteOnly));
+        wide.write("[a]\nk=");
+        const QByteArray value(1 << 20, 'v');
+        for (std::size_t written = 0; written < wideLine; written += std::size_t(value.size()))
+            ASSERT_EQ(wide.write(value), value.size());
+        wide.write("\n");
+        for (int key = 0; key < 100; ++key) // so Press leaves the items uncopied
+            wide.write("k=v\n");
     }
     const int status = RunSelf("MemoryLimit.OutOfMemoryIsShownAndTheWindowStaysUsable",
         { std::string(childDir) + "=" + d.toStdString() }, false, 240);

@@ -2,23 +2,31 @@
 
 #include "DisplayText.h"
 #include "EOutlineError.h"
+#include "QtPrinters.h"
 #include "TStringList.h"
 #include "TestApplication.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,9 +59,10 @@ TStringList listOf(const Strings &lines)
 }
 
 // An outline as the viewer's form sets it up, in a fixed font and palette, `rows` rows high.
-std::unique_ptr<TOutline> outlineOf(const Strings &lines, int rows = 10, int width = 300)
+template<class Outline = TOutline>
+std::unique_ptr<Outline> outlineOf(const TStringList &lines, int rows = 10, int width = 300)
 {
-    auto outline = std::make_unique<TOutline>();
+    auto outline = std::make_unique<Outline>();
     outline->SetStyle(TOutline::otOwnerDraw);
     outline->SetItemHeight(rowHeight);
     outline->SetOutlineStyle(TOutline::osPlusMinusText);
@@ -66,9 +75,14 @@ std::unique_ptr<TOutline> outlineOf(const Strings &lines, int rows = 10, int wid
     outline->setPalette(palette);
     const int frame = 2 * outline->frameWidth();
     outline->resize(width + frame, rows * rowHeight + frame);
-    outline->SetLines(listOf(lines));
+    outline->SetLines(lines);
     outline->show();
     return outline;
+}
+
+std::unique_ptr<TOutline> outlineOf(const Strings &lines, int rows = 10, int width = 300)
+{
+    return outlineOf(listOf(lines), rows, width);
 }
 
 // The rows: "+" before a collapsed and "-" before an expanded item with children, "*" after
@@ -645,6 +659,192 @@ TEST(TOutline, ExpandsAHugeTreeInTimeProportionalToWhatItShows)
     press(*outline, home);
     press(*outline, minus);
     EXPECT_EQ(outline->Tree().RowCount(), 1u);
+}
+
+// --- Huge lines and failures while painting. ---------------------------------------------
+
+// Rows f, before, the text, after, with the file item current.
+TStringList aroundText(std::string_view text)
+{
+    TStringList lines = listOf({ "f", "\tbefore" });
+    lines.Add("\t" + std::string(text));
+    lines.Add("\tafter");
+    return lines;
+}
+
+// `text` drawn by Qt alone as the outline draws a row's text, at `x` in row `row` of an
+// image `width` wide.
+QImage plainRow(int width, int row, int x, const QString &text)
+{
+    QImage image(width, (row + 1) * rowHeight, QImage::Format_RGB32);
+    image.fill(base);
+    {
+        QPainter painter(&image);
+        painter.setFont(testFont());
+        painter.setPen(ink);
+        painter.drawText(QRectF(x, row * rowHeight, 0, rowHeight),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+    }
+    return image;
+}
+
+bool sameRow(const QImage &one, const QImage &other, int row)
+{
+    return one.copy(0, row * rowHeight, one.width(), rowHeight)
+        == other.copy(0, row * rowHeight, other.width(), rowHeight);
+}
+
+TEST(TOutline, DrawsAHugeLineOnItsOwnRowAtAnyScrollPosition)
+{
+    // Each text is a period repeated to 64 MiB; `shown` is the period as it is drawn, tabs and
+    // line breaks as spaces. Sixty-four periods are a whole number of pixels wide, so a
+    // reference row holding the text from such a point on must look exactly the same.
+    const struct
+    {
+        const char *name;
+        std::string period;
+        QString shown;
+    } cases[] = {
+        { "ASCII", "key=value; the quick brown fox 0123456789 ",
+            "key=value; the quick brown fox 0123456789 " },
+        { "UTF-8", "ключ=значение, съешь ещё булок ",
+            QString::fromUtf8("ключ=значение, съешь ещё булок ") },
+        { "Windows-1251 with tabs and breaks",
+            "\xea\xeb\xfe\xf7=\t\xe7\xed\xe0\xf7\x0b\xe5\x0c\xed\xe8\xe5 ",
+            QString::fromUtf8("ключ= знач е ние ") },
+        { "UTF-8 line and paragraph separators", "a\u2028b\u2029c\u0085d\ve\tf ", "a b c d e f " },
+        { "UTF-8 beyond U+FFFF", "k\U0001D11E=\U0001F600 ",
+            QString::fromUtf8("k\U0001D11E=\U0001F600 ") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t periods = (std::size_t(64) << 20) / c.period.size();
+        std::string text;
+        text.reserve(periods * c.period.size());
+        for (std::size_t i = 0; i < periods; ++i)
+            text += c.period;
+        const auto outline = outlineOf(aroundText(text), 4);
+        press(*outline, plus);
+        std::string().swap(text);
+        std::string periodsOfReference;
+        for (int i = 0; i < 64; ++i)
+            periodsOfReference += c.period;
+        const auto reference = outlineOf(aroundText(periodsOfReference), 4);
+        press(*reference, plus);
+
+        // The extent covers the whole text.
+        const double period = QFontMetricsF(testFont()).horizontalAdvance(c.shown);
+        const double whole = 2 * rowHeight + period * double(periods);
+        QScrollBar &bar = *outline->horizontalScrollBar();
+        EXPECT_GE(bar.maximum() + outline->viewport()->width(), whole);
+        EXPECT_LE(bar.maximum() + outline->viewport()->width(), whole + 1);
+
+        // Unscrolled: the start of the text, on its row only.
+        QImage image = imageOf(*outline);
+        QImage expected = imageOf(*reference);
+        EXPECT_FALSE(inkColumns(image, 2, 2 * rowHeight, image.width()).empty());
+        for (int row = 0; row < 4; ++row)
+            EXPECT_TRUE(sameRow(image, expected, row)) << "row " << row;
+        EXPECT_TRUE(
+            sameRow(image, plainRow(image.width(), 2, 2 * rowHeight, c.shown.repeated(64)), 2));
+
+        // Scrolled near the end: the part of the text there, and nothing on the other rows.
+        const std::size_t skipped = (periods - 64) / 64 * 64;
+        const int into = 37;
+        bar.setValue(2 * rowHeight + int(std::lround(period * double(skipped))) + into);
+        reference->horizontalScrollBar()->setValue(2 * rowHeight + into);
+        outline->SetCurrentRow(2);
+        reference->SetCurrentRow(2);
+        image = imageOf(*outline);
+        expected = imageOf(*reference);
+        EXPECT_TRUE(sameRow(image, expected, 2));
+        EXPECT_GT(countColour(image, 2, highlight), 0);
+        for (const int row : { 0, 1, 3 })
+            EXPECT_TRUE(inkColumns(image, row, 0, image.width()).empty()) << "row " << row;
+    }
+}
+
+TEST(TOutline, ScrollsToTheEndOfALineWiderThanAScrollBarCounts)
+{
+    // 16 Mi letters of about 160 pixels: some 2.6 billion pixels, more than an int holds.
+    const auto outline = outlineOf(aroundText(std::string(std::size_t(16) << 20, 'W')), 4);
+    QFont large = testFont();
+    large.setPixelSize(160);
+    outline->setFont(large);
+    press(*outline, plus);
+    const double whole
+        = 2 * rowHeight + QFontMetricsF(large).horizontalAdvance(u'W') * double(16 << 20);
+    ASSERT_GT(whole, double(INT_MAX));
+    QScrollBar &bar = *outline->horizontalScrollBar();
+    const int width = outline->viewport()->width();
+
+    bar.setValue(bar.maximum());
+    const double offset = double(outline->HorizontalOffset());
+    EXPECT_GE(offset + width, whole); // the end can be reached
+    EXPECT_LE(offset + width, whole + 4); // and it is at the right edge
+    const QImage image = imageOf(*outline);
+    EXPECT_FALSE(inkColumns(image, 2, width / 2, width).empty());
+
+    bar.setValue(bar.maximum() / 2);
+    EXPECT_NEAR(double(outline->HorizontalOffset()), (whole - width) / 2, 4);
+}
+
+// An outline whose rows of text "bad" cannot be prepared for painting while `failing`.
+class FailingOutline : public TOutline
+{
+public:
+    bool failing = true;
+
+protected:
+    OutlineExtent::Piece visibleText(
+        OutlineTree::Item item, std::uint64_t from, std::uint64_t span) override
+    {
+        if (failing && Tree().Text(item) == "bad")
+            throw std::bad_alloc();
+        return TOutline::visibleText(item, from, span);
+    }
+};
+
+TEST(TOutline, ARowThatCannotBePaintedIsDrawnEmptyAndShownOnce)
+{
+    // Answers every message box, the outline to be painted again as the box's own painting does.
+    // After ten boxes the rows heal, so a test of painting that shows box after box ends.
+    QStringList boxes;
+    std::unique_ptr<FailingOutline> outline;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes.push_back(box->text());
+            outline->failing = boxes.size() < 10;
+            outline->viewport()->update();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start(5);
+    auto paintAWhile = [&] {
+        for (int turn = 0; turn < 30; ++turn) {
+            outline->viewport()->repaint();
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
+    };
+
+    outline = outlineOf<FailingOutline>(listOf({ "f", "\tgood", "\tbad", "\tafter" }));
+    press(*outline, plus);
+    press(*outline, down);
+    press(*outline, down); // the failing row is current
+    paintAWhile();
+    EXPECT_EQ(boxes, QStringList { "Out of memory." });
+    const QImage image = imageOf(*outline);
+    EXPECT_FALSE(inkColumns(image, 1, 2 * rowHeight, image.width()).empty());
+    EXPECT_TRUE(inkColumns(image, 2, 0, image.width()).empty());
+    EXPECT_FALSE(inkColumns(image, 3, 2 * rowHeight, image.width()).empty());
+
+    // Filled again, the same failure is news once more.
+    outline->SetLines(listOf({ "bad", "\tbad" }));
+    paintAWhile();
+    EXPECT_EQ(boxes, (QStringList { "Out of memory.", "Out of memory." }));
+    EXPECT_TRUE(inkColumns(imageOf(*outline), 0, rowHeight, outline->viewport()->width()).empty());
 }
 
 } // namespace
