@@ -1,7 +1,8 @@
 // core_bench [benchmark flags] FILE...
 // Times the viewer's text path on each FILE (or on the colon-separated list in
 // INIVIEW_BENCH_FILES): loading, converting, placing into the outline tree, expanding it all
-// and destroying it, and `wc -l` on the same file in the same run as the yardstick.
+// and destroying it, and two yardsticks on the same file in the same run: `wc -l`, and the
+// floor, which reads the file whole into freshly allocated memory and touches nothing else.
 //
 // Every benchmark times itself (manual time, wall clock) so that setting up and tearing down
 // what it measures stays out of the figure.
@@ -15,6 +16,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -132,6 +136,78 @@ void benchDestroy(benchmark::State &state, const std::string &path)
     finish(state, path);
 }
 
+// Fresh memory for `size` bytes, from the C++ heap or, with `huge`, a mapping of its own that
+// asks for huge pages, as the text core's large blocks do.
+struct FreshBlock
+{
+    FreshBlock(std::size_t size, bool huge)
+        : size_(size)
+        , huge_(huge)
+    {
+        if (!huge) {
+            bytes_ = new char[size];
+            return;
+        }
+        void *block
+            = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(block, size, MADV_HUGEPAGE);
+        bytes_ = static_cast<char *>(block);
+    }
+    ~FreshBlock()
+    {
+        if (huge_)
+            ::munmap(bytes_, size_);
+        else
+            delete[] bytes_;
+    }
+    FreshBlock(const FreshBlock &) = delete;
+    FreshBlock &operator=(const FreshBlock &) = delete;
+
+    std::size_t size_;
+    bool huge_;
+    char *bytes_;
+};
+
+// The floor: what any viewer that keeps the file's bytes pays at the least, the bytes read
+// into fresh memory in one piece, every page touched once, by the read itself.
+void floorOf(benchmark::State &state, const std::string &path, bool huge)
+{
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw std::runtime_error("cannot open " + path);
+        struct stat status
+        { };
+        ::fstat(fd, &status);
+        const auto size = static_cast<std::size_t>(status.st_size);
+        FreshBlock block(size + 1, huge);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(fd, block.bytes_ + done, size - done);
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+        state.SetIterationTime(secondsSince(start));
+        benchmark::DoNotOptimize(block.bytes_);
+    }
+    finish(state, path);
+}
+
+void benchFloor(benchmark::State &state, const std::string &path)
+{
+    floorOf(state, path, false);
+}
+
+void benchFloorHuge(benchmark::State &state, const std::string &path)
+{
+    floorOf(state, path, true);
+}
+
 void benchWcLines(benchmark::State &state, const std::string &path)
 {
     posix_spawn_file_actions_t actions;
@@ -182,6 +258,8 @@ void registerFile(const std::string &path)
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path));
     const std::int64_t destroyRuns = std::clamp<std::int64_t>(300'000'000 / (size + 1), 3, 200);
     add("WcLines/" + file, benchWcLines, path, 0);
+    add("Floor/" + file, benchFloor, path, 0);
+    add("FloorHuge/" + file, benchFloorHuge, path, 0);
     add("Load/" + file, benchLoad, path, 0);
     add("LoadConvert/" + file, benchLoadConvert, path, 0);
     add("LoadConvertPlace/" + file, benchLoadConvertPlace, path, 0);

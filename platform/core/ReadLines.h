@@ -13,5 +13,6 @@ class TextBuffer;
 // then unspecified.
 //
 // A large file is read and split in `parts` stretches at once, each by a thread of its own
-// (0: as many as the machine and the file's size suit; 1: in turn, by this thread).
+// (0: as many as the file's size and the CPUs this process may use suit, see UsableCpus;
+// 1: in turn, by this thread).
 void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t parts = 0);
