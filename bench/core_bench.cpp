@@ -9,8 +9,13 @@
 
 #include "BuildOutlineLines.h"
 #include "ExtractFileName.h"
+#include "LineTable.h"
 #include "OutlineTree.h"
+#include "ReadLines.h"
+#include "ReadOnlyFile.h"
 #include "TStringList.h"
+#include "TextBuffer.h"
+#include "UsableCpus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +77,34 @@ void benchLoad(benchmark::State &state, const std::string &path)
     }
     state.counters["lines"] = static_cast<double>(count);
     finish(state, path);
+}
+
+// Reading and splitting alone, in turn by one thread or in parts by several (as many as the
+// process may use, at least 2, at most 8), whatever the size: where the crossover lies.
+void readLinesIn(benchmark::State &state, const std::string &path, std::size_t parts)
+{
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        {
+            ReadOnlyFile file(path);
+            TextBuffer text;
+            LineTable lines;
+            lines.Reset(file.Size() / 24 + 16, 1);
+            ReadLines(file, text, lines, parts);
+        }
+        state.SetIterationTime(secondsSince(start));
+    }
+    finish(state, path);
+}
+
+void benchReadInTurn(benchmark::State &state, const std::string &path)
+{
+    readLinesIn(state, path, 1);
+}
+
+void benchReadInParts(benchmark::State &state, const std::string &path)
+{
+    readLinesIn(state, path, std::clamp<std::size_t>(UsableCpus(), 2, 8));
 }
 
 void benchLoadConvert(benchmark::State &state, const std::string &path)
@@ -136,37 +169,27 @@ void benchDestroy(benchmark::State &state, const std::string &path)
     finish(state, path);
 }
 
-// Fresh memory for `size` bytes, from the C++ heap or, with `huge`, a mapping of its own that
-// asks for huge pages, as the text core's large blocks do.
+// Fresh memory for `size` bytes: a mapping of its own, so every page is new to the process
+// (the C++ heap would hand a small block's pages back again from one run to the next), asking
+// for huge pages with `huge`, as the text core's large blocks do.
 struct FreshBlock
 {
     FreshBlock(std::size_t size, bool huge)
         : size_(size)
-        , huge_(huge)
     {
-        if (!huge) {
-            bytes_ = new char[size];
-            return;
-        }
         void *block
             = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)
             throw std::bad_alloc();
-        ::madvise(block, size, MADV_HUGEPAGE);
+        if (huge)
+            ::madvise(block, size, MADV_HUGEPAGE);
         bytes_ = static_cast<char *>(block);
     }
-    ~FreshBlock()
-    {
-        if (huge_)
-            ::munmap(bytes_, size_);
-        else
-            delete[] bytes_;
-    }
+    ~FreshBlock() { ::munmap(bytes_, size_); }
     FreshBlock(const FreshBlock &) = delete;
     FreshBlock &operator=(const FreshBlock &) = delete;
 
     std::size_t size_;
-    bool huge_;
     char *bytes_;
 };
 
@@ -261,6 +284,8 @@ void registerFile(const std::string &path)
     add("Floor/" + file, benchFloor, path, 0);
     add("FloorHuge/" + file, benchFloorHuge, path, 0);
     add("Load/" + file, benchLoad, path, 0);
+    add("ReadInTurn/" + file, benchReadInTurn, path, 0);
+    add("ReadInParts/" + file, benchReadInParts, path, 0);
     add("LoadConvert/" + file, benchLoadConvert, path, 0);
     add("LoadConvertPlace/" + file, benchLoadConvertPlace, path, 0);
     add("ExpandAll/" + file, benchExpandAll, path, 0);

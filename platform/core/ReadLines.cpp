@@ -27,8 +27,8 @@ constexpr std::size_t partsFrom = std::size_t(256) << 20;
 constexpr std::size_t partsCpus = 4;
 constexpr std::size_t maxParts = 8;
 // The first reservation when the whole size cannot be reserved at once; the block then
-// grows as the bytes arrive, so a file that claims a huge size but ends early (a NUL, or
-// it shrank) costs only what was read.
+// grows as the bytes arrive. Either way a file that claims a huge size but ends early (a NUL,
+// or it shrank) costs only what was read: untouched pages cost address space only.
 constexpr std::size_t firstReserve = std::size_t(64) << 20;
 
 void readInTurn(ReadOnlyFile &file, TextBuffer &text, LineSplitter &splitter)
@@ -155,7 +155,8 @@ void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size
         return;
     }
     LineSplitter splitter(lines);
-    text.Reserve(std::min(size, firstReserve));
+    if (!text.TryReserve(size))
+        text.Reserve(std::min(size, firstReserve));
     readInTurn(file, text, splitter);
     text.Resize(splitter.Finish(text.Data(), text.Size()));
 }
