@@ -19,7 +19,7 @@ constexpr std::size_t spareBytes = 4096;
 // the table grows if the lines are shorter still.
 std::size_t expectedLines(std::size_t size)
 {
-    return std::min(size, std::size_t(1) << 30) / 24 + 16;
+    return std::min(size, std::size_t(64) << 20) / 24 + 16;
 }
 
 // A text of more bytes than a record can place cannot be in memory anyway.
