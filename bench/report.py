@@ -248,7 +248,7 @@ def main():
                          ratio(place, median(pin, "WcLines", name))])
             if floor and name != "sample-1M.ini" and name != "sample-10M.ini":
                 goals.append(["load + convert + place ÷ floor, %s, %s" % (name, pin_label),
-                              "%.2f×" % (place / floor), "at most %.1f×" % FLOOR_GOAL,
+                              "%.3f×" % (place / floor), "at most %.1f×" % FLOOR_GOAL,
                               "met" if place / floor <= FLOOR_GOAL else "missed"])
     pinning_table = table(["File", "CPUs", "Floor", "Floor, huge pages", "Load", "× floor",
                            "Load + convert + place", "× floor", "× floor, huge pages",
@@ -286,10 +286,10 @@ def main():
                        for kind, _ in YARDSTICKS])
         if own and name != "sample-1M.ini":
             goals.append(["text path's own peak ÷ file size, %s" % name,
-                          "%.2f×" % (own / size_kib), "at most %.1f×" % MEMORY_GOAL,
+                          "%.3f×" % (own / size_kib), "at most %.1f×" % MEMORY_GOAL,
                           "met" if own / size_kib <= MEMORY_GOAL else "missed"])
             goals.append(["whole process's peak ÷ file size, %s" % name,
-                          "%.2f×" % (peak / size_kib), "at most %.1f×" % MEMORY_GOAL,
+                          "%.3f×" % (peak / size_kib), "at most %.1f×" % MEMORY_GOAL,
                           "met" if peak / size_kib <= MEMORY_GOAL else "missed"])
     memory_table = table(["File", "Size", "Peak RSS", "× size", "Less the process alone",
                           "× size", "QTreeWidget × size", "QStandardItemModel × size"], rows)

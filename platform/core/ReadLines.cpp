@@ -20,8 +20,8 @@ namespace {
 
 // Bytes read at a time: small enough that the split finds them still in the cache.
 constexpr std::size_t readChunk = std::size_t(256) << 10;
-// Reading in parts wins a third of the wall time or more only from about this size on and
-// with this many CPUs; below, one thread is as quick and one path is simpler (measured, see
+// Reading in parts makes loading a file 1.3 times as quick or more only from about this size
+// on and with this many CPUs; below, one thread is about as quick (measured, see
 // bench/README.md).
 constexpr std::size_t partsFrom = std::size_t(256) << 20;
 constexpr std::size_t partsCpus = 4;
