@@ -10,8 +10,8 @@ not measured gets "(not measured in this run)".
 
 RESULTS_DIR holds:
   files.txt            the benchmarked files, one a line; repetitions.txt
-  core-PIN.json        core_bench's JSON output, PIN being "all" (unpinned), "1" or "2" (CPUs
-                       it was pinned to with taskset)
+  core-PIN.json        core_bench's JSON output, PIN being "all" (unpinned), "1", "2" or "4"
+                       (CPUs it was pinned to with taskset)
   mem-FILE.txt         peak RSS in KiB of outline-dump on FILE (/usr/bin/time -f %M);
                        mem-empty.txt the same on an empty file: the process without the text
   baseline-KIND-FILE-N.txt   the lines baseline-viewer printed, KIND "widget" or "model"
@@ -29,7 +29,7 @@ import statistics
 import subprocess
 import sys
 
-PINNINGS = (("all", "unpinned"), ("2", "2 CPUs"), ("1", "1 CPU"))
+PINNINGS = (("all", "unpinned"), ("4", "4 CPUs"), ("2", "2 CPUs"), ("1", "1 CPU"))
 
 CORE_STEPS = (
     ("WcLines", "`wc -l`", None),
@@ -76,7 +76,9 @@ PRESS_STEPS = (
 
 # The goals, each a ratio: (what, limit, at most or at least).
 FLOOR_GOAL = 1.4
+FLOOR_GOAL_FILES = ("sample-100M.ini", "sample-1024M.ini")
 MEMORY_GOAL = 1.6
+MEMORY_GOAL_FILES = ("sample-10M.ini", "sample-100M.ini", "sample-1024M.ini")
 AHEAD_GOALS = (
     ("press_paint", 10.0), ("expand_all_at_once", 10.0), ("collapse_all", 10.0),
     ("frees_for_another", 10.0), ("end", 2.0), ("home", 2.0), ("page_down", 2.0),
@@ -246,7 +248,7 @@ def main():
                          seconds(load), ratio(load, floor), seconds(place), ratio(place, floor),
                          ratio(place, median(pin, "FloorHuge", name)),
                          ratio(place, median(pin, "WcLines", name))])
-            if floor and name != "sample-1M.ini" and name != "sample-10M.ini":
+            if floor and name in FLOOR_GOAL_FILES:
                 goals.append(["load + convert + place ÷ floor, %s, %s" % (name, pin_label),
                               "%.3f×" % (place / floor), "at most %.1f×" % FLOOR_GOAL,
                               "met" if place / floor <= FLOOR_GOAL else "missed"])
@@ -284,7 +286,7 @@ def main():
                      ratio(own, size_kib)]
                     + [ratio(bases[(kind, name)].get("peak_rss_kb"), size_kib)
                        for kind, _ in YARDSTICKS])
-        if own and name != "sample-1M.ini":
+        if own and name in MEMORY_GOAL_FILES:
             goals.append(["text path's own peak ÷ file size, %s" % name,
                           "%.3f×" % (own / size_kib), "at most %.1f×" % MEMORY_GOAL,
                           "met" if own / size_kib <= MEMORY_GOAL else "missed"])
