@@ -1,20 +1,28 @@
 // core_bench [benchmark flags] FILE...
 // Times the viewer's text path on each FILE (or on the colon-separated list in
 // INIVIEW_BENCH_FILES): loading, converting, placing into the outline tree, expanding it all
-// and destroying it, and `wc -l` on the same file in the same run as the yardstick.
+// and destroying it, and two yardsticks on the same file in the same run: `wc -l`, and the
+// floor, which reads the file whole into freshly allocated memory and touches nothing else.
 //
 // Every benchmark times itself (manual time, wall clock) so that setting up and tearing down
 // what it measures stays out of the figure.
 
 #include "BuildOutlineLines.h"
 #include "ExtractFileName.h"
+#include "LineTable.h"
 #include "OutlineTree.h"
+#include "ReadLines.h"
+#include "ReadOnlyFile.h"
 #include "TStringList.h"
+#include "TextBuffer.h"
+#include "UsableCpus.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,6 +77,34 @@ void benchLoad(benchmark::State &state, const std::string &path)
     }
     state.counters["lines"] = static_cast<double>(count);
     finish(state, path);
+}
+
+// Reading and splitting alone, in turn by one thread or in parts by several (as many as the
+// process may use, at least 2, at most 8), whatever the size: where the crossover lies.
+void readLinesIn(benchmark::State &state, const std::string &path, std::size_t parts)
+{
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        {
+            ReadOnlyFile file(path);
+            TextBuffer text;
+            LineTable lines;
+            lines.Reset(file.Size() / 24 + 16, 1);
+            ReadLines(file, text, lines, parts);
+        }
+        state.SetIterationTime(secondsSince(start));
+    }
+    finish(state, path);
+}
+
+void benchReadInTurn(benchmark::State &state, const std::string &path)
+{
+    readLinesIn(state, path, 1);
+}
+
+void benchReadInParts(benchmark::State &state, const std::string &path)
+{
+    readLinesIn(state, path, std::clamp<std::size_t>(UsableCpus(), 2, 8));
 }
 
 void benchLoadConvert(benchmark::State &state, const std::string &path)
@@ -132,6 +169,68 @@ void benchDestroy(benchmark::State &state, const std::string &path)
     finish(state, path);
 }
 
+// Fresh memory for `size` bytes: a mapping of its own, so every page is new to the process
+// (the C++ heap would hand a small block's pages back again from one run to the next), asking
+// for huge pages with `huge`, as the text core's large blocks do.
+struct FreshBlock
+{
+    FreshBlock(std::size_t size, bool huge)
+        : size_(size)
+    {
+        void *block
+            = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        if (huge)
+            ::madvise(block, size, MADV_HUGEPAGE);
+        bytes_ = static_cast<char *>(block);
+    }
+    ~FreshBlock() { ::munmap(bytes_, size_); }
+    FreshBlock(const FreshBlock &) = delete;
+    FreshBlock &operator=(const FreshBlock &) = delete;
+
+    std::size_t size_;
+    char *bytes_;
+};
+
+// The floor: what any viewer that keeps the file's bytes pays at the least, the bytes read
+// into fresh memory in one piece, every page touched once, by the read itself.
+void floorOf(benchmark::State &state, const std::string &path, bool huge)
+{
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw std::runtime_error("cannot open " + path);
+        struct stat status
+        { };
+        ::fstat(fd, &status);
+        const auto size = static_cast<std::size_t>(status.st_size);
+        FreshBlock block(size + 1, huge);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(fd, block.bytes_ + done, size - done);
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+        state.SetIterationTime(secondsSince(start));
+        benchmark::DoNotOptimize(block.bytes_);
+    }
+    finish(state, path);
+}
+
+void benchFloor(benchmark::State &state, const std::string &path)
+{
+    floorOf(state, path, false);
+}
+
+void benchFloorHuge(benchmark::State &state, const std::string &path)
+{
+    floorOf(state, path, true);
+}
+
 void benchWcLines(benchmark::State &state, const std::string &path)
 {
     posix_spawn_file_actions_t actions;
@@ -182,7 +281,11 @@ void registerFile(const std::string &path)
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path));
     const std::int64_t destroyRuns = std::clamp<std::int64_t>(300'000'000 / (size + 1), 3, 200);
     add("WcLines/" + file, benchWcLines, path, 0);
+    add("Floor/" + file, benchFloor, path, 0);
+    add("FloorHuge/" + file, benchFloorHuge, path, 0);
     add("Load/" + file, benchLoad, path, 0);
+    add("ReadInTurn/" + file, benchReadInTurn, path, 0);
+    add("ReadInParts/" + file, benchReadInParts, path, 0);
     add("LoadConvert/" + file, benchLoadConvert, path, 0);
     add("LoadConvertPlace/" + file, benchLoadConvertPlace, path, 0);
     add("ExpandAll/" + file, benchExpandAll, path, 0);

@@ -1,5 +1,7 @@
 #include "LineSplitter.h"
 
+#include "EOutOfMemory.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -70,6 +72,8 @@ void LineSplitter::addLine(const char *text, std::size_t end)
     // An LF inside a line can only be the second half of the CR LF that ended the last one.
     if (start < end && text[start] == '\n')
         ++start;
+    if (end - start > LineRecord::longest)
+        throw EOutOfMemory(); // a record cannot place it
     lines_.PushBack(LineRecord::Of(start, { text + start, end - start }, 0));
 }
 

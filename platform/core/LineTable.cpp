@@ -83,6 +83,16 @@ void LineTable::Append(const LineTable &other)
     size_ += other.size_;
 }
 
+void LineTable::Truncate(std::size_t count)
+{
+    if (count >= size_)
+        return;
+    size_ = count;
+    // The records dropped after a conversion are a tenth of a large table's pages: the peak
+    // that comes with the outline's nodes need not hold them.
+    ReleaseTail(data_, capacity_ * sizeof(LineRecord), (front_ + size_) * sizeof(LineRecord));
+}
+
 void LineTable::Insert(std::size_t index, const LineRecord &record)
 {
     if (index == 0 && front_ > 0) {

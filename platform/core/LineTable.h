@@ -7,17 +7,17 @@
 // Where one line of a list sits in its text buffer, and what its ends hold: the line is
 // Indent() tab characters, kept here rather than in the buffer, followed by the Length()
 // bytes at Offset(). Lead() and Trail() count the blanks (spaces and tabs) at the start and
-// the end of those bytes, and Front() and Back() are the first and last byte between them,
-// so a line can be trimmed and its trimmed ends looked at without touching its bytes.
+// the end of those bytes, so a line can be trimmed without scanning its bytes.
 //
-// Two words, each always written whole: a fresh table is never read before it is written.
+// Twelve bytes, every one of them a share of the memory a large file costs beyond its text;
+// always written whole, so a fresh table is never read before it is written.
 class LineRecord
 {
 public:
     // Lead() or Trail() when they may be larger: the bytes must then be counted.
     static constexpr unsigned many = 255;
-    static constexpr std::uint64_t longest = (std::uint64_t(1) << 40) - 1;
-    static constexpr std::uint64_t farthest = (std::uint64_t(1) << 48) - 1;
+    static constexpr std::uint64_t longest = (std::uint64_t(1) << 32) - 1;
+    static constexpr std::uint64_t farthest = (std::uint64_t(1) << 40) - 1;
 
     // The record of `bytes` at offset `at` (at most `farthest`), `bytes` being at most `longest`
     // long, after `tabs` tabs (at most 255).
@@ -30,27 +30,21 @@ public:
         std::size_t trail = 0;
         while (trail < size - lead && trail < many && isBlank(bytes[size - 1 - trail]))
             ++trail;
-        const bool inner = lead + trail < size;
-        const auto front = inner ? static_cast<unsigned char>(bytes[lead]) : 0u;
-        const auto back = inner ? static_cast<unsigned char>(bytes[size - 1 - trail]) : 0u;
-        return LineRecord(at | std::uint64_t(front) << 48 | std::uint64_t(back) << 56,
-            size | std::uint64_t(tabs) << 40 | std::uint64_t(lead) << 48
-                | std::uint64_t(trail) << 56);
+        return LineRecord(
+            at, size, tabs, static_cast<unsigned>(lead), static_cast<unsigned>(trail));
     }
     // This record with its bytes cut down to the part between Lead() and Trail(), after
     // `tabs` tabs. Both must be below `many`.
     LineRecord Trimmed(unsigned tabs) const
     {
-        const std::uint64_t length = Length() - Lead() - Trail();
-        return LineRecord(
-            (Offset() + Lead()) | (where_ & ~farthest), length | std::uint64_t(tabs) << 40);
+        return LineRecord(Offset() + Lead(), Length() - Lead() - Trail(), tabs, 0, 0);
     }
 
-    std::uint64_t Offset() const { return where_ & farthest; }
-    std::uint64_t Length() const { return what_ & longest; }
-    unsigned Indent() const { return (what_ >> 40) & 255; }
-    unsigned Lead() const { return (what_ >> 48) & 255; }
-    unsigned Trail() const { return static_cast<unsigned>(what_ >> 56); }
+    std::uint64_t Offset() const { return low_ | std::uint64_t(ends_ & 255) << 32; }
+    std::uint64_t Length() const { return length_; }
+    unsigned Indent() const { return (ends_ >> 8) & 255; }
+    unsigned Lead() const { return (ends_ >> 16) & 255; }
+    unsigned Trail() const { return ends_ >> 24; }
     // The blanks at the start of `bytes`, this record's bytes: Lead(), counted again only when
     // that is `many`.
     std::size_t BlanksAtStart(std::string_view bytes) const
@@ -60,21 +54,20 @@ public:
         const std::size_t blanks = bytes.find_first_not_of(" \t");
         return blanks == std::string_view::npos ? bytes.size() : blanks;
     }
-    // Meaningful only when Lead() + Trail() < Length() and both are below `many`.
-    char Front() const { return static_cast<char>((where_ >> 48) & 255); }
-    char Back() const { return static_cast<char>(where_ >> 56); }
 
 private:
-    LineRecord(std::uint64_t where, std::uint64_t what)
-        : where_(where)
-        , what_(what)
+    LineRecord(std::uint64_t at, std::uint64_t length, unsigned tabs, unsigned lead, unsigned trail)
+        : low_(static_cast<std::uint32_t>(at))
+        , ends_(static_cast<std::uint32_t>(at >> 32) | tabs << 8 | lead << 16 | trail << 24)
+        , length_(static_cast<std::uint32_t>(length))
     { }
     static bool isBlank(char byte) { return byte == ' ' || byte == '\t'; }
 
-    std::uint64_t where_;
-    std::uint64_t what_;
+    std::uint32_t low_; // the offset's low 32 bits
+    std::uint32_t ends_; // the offset's high 8 bits, then Indent, Lead and Trail
+    std::uint32_t length_;
 };
-static_assert(sizeof(LineRecord) == 16);
+static_assert(sizeof(LineRecord) == 12);
 
 // The records of a list's lines, in list order: one block of fixed-size records on the C
 // heap, grown with realloc, so a list of millions of lines costs no heap object per line and
@@ -109,8 +102,9 @@ public:
     void Insert(std::size_t index, const LineRecord &record);
     // Removes record `index`; later records move down by one.
     void Erase(std::size_t index);
-    // Keeps the first `count` records (at most Size()); never fails.
-    void Truncate(std::size_t count) { size_ = count < size_ ? count : size_; }
+    // Keeps the first `count` records (at most Size()) and gives the memory of the whole pages
+    // after them back to the system; never fails.
+    void Truncate(std::size_t count);
 
 private:
     void grow(std::size_t count);

@@ -80,6 +80,17 @@ void *ResizeBlock(void *block, std::size_t capacity, std::size_t newCapacity, st
     return fresh;
 }
 
+void ReleaseTail(void *block, std::size_t capacity, std::size_t used) noexcept
+{
+    if (!block || !mapped(capacity) || used >= capacity)
+        return;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t from = (used + page - 1) / page * page;
+    const std::size_t end = (capacity + page - 1) / page * page;
+    if (from < end)
+        ::madvise(static_cast<char *>(block) + from, end - from, MADV_DONTNEED);
+}
+
 void FreeBlock(void *block, std::size_t capacity)
 {
     if (!block)

@@ -13,6 +13,10 @@
 // block, which may have moved, or null for a capacity of 0. Raises EOutOfMemory when the
 // memory is not there; `block` is then unchanged.
 void *ResizeBlock(void *block, std::size_t capacity, std::size_t newCapacity, std::size_t used);
+// Gives the system back the whole pages of a block of `capacity` bytes after its first `used`
+// ones; the capacity stays, and a page given back reads as zeros when it is next touched.
+// Only a block mapped on its own has such pages; never fails.
+void ReleaseTail(void *block, std::size_t capacity, std::size_t used) noexcept;
 // Frees a block of `capacity` bytes; null does nothing.
 void FreeBlock(void *block, std::size_t capacity);
 

@@ -13,23 +13,34 @@ void OutlineTree::Clear()
     rows_.shrink_to_fit();
     items_.clear();
     items_.shrink_to_fit();
+    levels_.clear();
+    levels_.shrink_to_fit();
+    deepLevels_.clear();
+    deepLevels_.shrink_to_fit();
     texts_ = ItemTexts();
+}
+
+unsigned OutlineTree::deepLevel(Item item) const
+{
+    const auto found = std::lower_bound(deepLevels_.begin(), deepLevels_.end(), item,
+        [](const std::pair<Item, unsigned> &entry, Item key) { return entry.first < key; });
+    return found->second;
 }
 
 OutlineTree::Item OutlineTree::NextSibling(Item item) const
 {
     const Item parent = items_[item].parent;
-    const Item limit = parent == none ? static_cast<Item>(items_.size()) : items_[parent].end;
-    const Item next = items_[item].end;
+    const Item limit = parent == none ? static_cast<Item>(items_.size()) : End(parent);
+    const Item next = End(item);
     return next < limit ? next : none;
 }
 
 void OutlineTree::setExpanded(Item item, bool expanded)
 {
     if (expanded)
-        items_[item].level |= expandedFlag;
+        items_[item].end |= expandedFlag;
     else
-        items_[item].level &= levelMask;
+        items_[item].end &= endMask;
 }
 
 void OutlineTree::Assign(const TStringList &lines)
@@ -38,10 +49,11 @@ void OutlineTree::Assign(const TStringList &lines)
     const std::size_t count = lines.Count();
     if (count == 0)
         return;
-    if (count >= none)
+    if (count > endMask)
         throw EOutOfMemory();
     texts_ = ItemTexts(lines.SharedText(), lines.SharedLines());
     items_.reserve(count);
+    levels_.reserve(count);
 
     // path[l] is the item at level l + 1 on the way from the root down to the last item.
     std::vector<Item> path;
@@ -61,14 +73,16 @@ void OutlineTree::Assign(const TStringList &lines)
             showTopItems();
             throw EOutlineError("File load error");
         }
-        if (depth >= levelMask)
-            throw EOutOfMemory(); // two billion levels: nothing could show them anyway
-
         const std::size_t level = std::min(blanks, depth);
         const auto item = static_cast<Item>(items_.size());
         closeDownTo(level, item);
         const Item parent = level == 0 ? none : path[level - 1];
-        items_.push_back(Node { parent, item + 1, static_cast<std::uint32_t>(level + 1) });
+        items_.push_back(Node { parent, item + 1 });
+        // Fewer items than endMask, so the level (at most the item count) fits.
+        const auto itemLevel = static_cast<unsigned>(level + 1);
+        if (itemLevel >= deep)
+            deepLevels_.emplace_back(item, itemLevel);
+        levels_.push_back(static_cast<std::uint8_t>(std::min(itemLevel, deep)));
         path.push_back(item);
     }
     closeDownTo(0, static_cast<Item>(items_.size()));
@@ -78,7 +92,7 @@ void OutlineTree::Assign(const TStringList &lines)
 void OutlineTree::showTopItems()
 {
     rows_.clear();
-    for (Item item = 0; item < items_.size(); item = items_[item].end)
+    for (Item item = 0; item < items_.size(); item = End(item))
         rows_.push_back(item);
 }
 
@@ -111,7 +125,7 @@ void OutlineTree::Expand(Item item)
     }
     const std::size_t row = RowOf(item);
     std::vector<Item> children;
-    for (Item child = item + 1; child < items_[item].end; child = items_[child].end)
+    for (Item child = item + 1; child < End(item); child = End(child))
         children.push_back(child);
     rows_.insert(
         rows_.begin() + static_cast<std::ptrdiff_t>(row + 1), children.begin(), children.end());
@@ -124,7 +138,7 @@ void OutlineTree::Collapse(Item item)
         return;
     const std::size_t row = RowOf(item);
     const auto first = rows_.begin() + static_cast<std::ptrdiff_t>(row + 1);
-    const auto last = std::lower_bound(first, rows_.end(), items_[item].end);
+    const auto last = std::lower_bound(first, rows_.end(), End(item));
     // Only visible descendants can be expanded, so these are all the flags to clear.
     for (auto shown = first; shown != last; ++shown)
         setExpanded(*shown, false);
@@ -139,7 +153,7 @@ void OutlineTree::ExpandAll(Item item)
     if (!Expanded(item))
         Expand(item);
     const std::size_t row = RowOf(item);
-    const Item end = items_[item].end;
+    const Item end = End(item);
     const auto first = rows_.begin() + static_cast<std::ptrdiff_t>(row + 1);
     const auto last = std::lower_bound(first, rows_.end(), end);
     // Every descendant becomes visible: replace the visible ones with the whole range.

@@ -4,6 +4,7 @@
 #include "LineTable.h"
 #include "ReadOnlyFile.h"
 #include "TextBuffer.h"
+#include "UsableCpus.h"
 
 #include <algorithm>
 #include <barrier>
@@ -19,13 +20,15 @@ namespace {
 
 // Bytes read at a time: small enough that the split finds them still in the cache.
 constexpr std::size_t readChunk = std::size_t(256) << 10;
-// A part per thread, but none smaller than this: below it, starting a thread costs more than
-// it saves.
-constexpr std::size_t partSize = std::size_t(4) << 20;
+// Reading in parts makes loading a file 1.3 times as quick or more only from about this size
+// on and with this many CPUs; below, one thread is about as quick (measured, see
+// bench/README.md).
+constexpr std::size_t partsFrom = std::size_t(256) << 20;
+constexpr std::size_t partsCpus = 4;
 constexpr std::size_t maxParts = 8;
 // The first reservation when the whole size cannot be reserved at once; the block then
-// grows as the bytes arrive, so a file that claims a huge size but ends early (a NUL, or
-// it shrank) costs only what was read.
+// grows as the bytes arrive. Either way a file that claims a huge size but ends early (a NUL,
+// or it shrank) costs only what was read: untouched pages cost address space only.
 constexpr std::size_t firstReserve = std::size_t(64) << 20;
 
 void readInTurn(ReadOnlyFile &file, TextBuffer &text, LineSplitter &splitter)
@@ -155,14 +158,15 @@ void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size
 {
     const std::size_t size = file.Size();
     if (parts == 0) {
-        const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-        parts = std::min({ threads, maxParts, size / partSize });
+        const std::size_t cpus = size >= partsFrom ? UsableCpus() : 1;
+        parts = cpus >= partsCpus ? std::min(cpus, maxParts) : 1;
     }
     parts = std::min(parts, size); // none of them empty
     if (parts >= 2 && text.TryReserve(size) && readInParts(file, text, lines, parts))
         return;
     LineSplitter splitter(lines);
-    text.Reserve(std::min(size, firstReserve));
+    if (!text.TryReserve(size))
+        text.Reserve(std::min(size, firstReserve));
     readInTurn(file, text, splitter);
     text.Resize(splitter.Finish(text.Data(), text.Size()));
 }

@@ -13,7 +13,7 @@ class TextBuffer;
 // then unspecified.
 //
 // A large file is read and split in `parts` stretches at once, each by a thread of its own
-// (0: as many as the machine and the file's size suit; 1: in turn, by this thread). Where
-// the threads cannot be started, it is read in turn.
+// (0: as many as the file's size and the CPUs this process may use suit, see UsableCpus;
+// 1: in turn, by this thread). Where the threads cannot be started, it is read in turn.
 // Whether the file changed or ended early meanwhile is for the caller to ask `file`.
 void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t parts = 0);

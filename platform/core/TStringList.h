@@ -48,14 +48,18 @@ public:
         char front;
         char back;
     };
-    // Reads none of the line's bytes, unless it starts or ends with hundreds of blanks.
+    // Reads only the two bytes it returns, unless the line starts or ends with hundreds of
+    // blanks.
     Trim Trimmed(std::size_t index) const
     {
         const LineRecord &line = record(index);
         if (line.Lead() >= LineRecord::many || line.Trail() >= LineRecord::many)
             return trimBytes(index);
-        return { line.Lead(), static_cast<std::size_t>(line.Length() - line.Lead() - line.Trail()),
-            line.Front(), line.Back() };
+        const std::size_t length = line.Length() - line.Lead() - line.Trail();
+        if (length == 0)
+            return { line.Lead(), 0, 0, 0 };
+        const char *first = text_->Data() + line.Offset() + line.Lead();
+        return { line.Lead(), length, first[0], first[length - 1] };
     }
 
     // Replaces line `index` with `text`, which may be a view into this list.

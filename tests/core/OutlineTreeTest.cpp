@@ -88,7 +88,18 @@ TEST(OutlineTree, PlacesLinesWithHundredsOfLeadingBlanks)
             std::string(blanks, blanks % 2 ? ' ' : '\t') + "x" + std::to_string(blanks));
         items.push_back(std::to_string(blanks + 1) + ":x" + std::to_string(blanks));
     }
-    EXPECT_EQ(itemsOf(treeOf(lines)), items);
+    OutlineTree tree = treeOf(lines);
+    EXPECT_EQ(itemsOf(tree), items);
+    // The expanded flags share their words with the ends: neither may disturb the other.
+    tree.ExpandAll(0);
+    EXPECT_EQ(itemsOf(tree), items);
+    EXPECT_EQ(tree.RowCount(), 300u);
+    EXPECT_TRUE(tree.Expanded(298));
+    EXPECT_EQ(tree.End(298), 300u);
+    EXPECT_EQ(tree.End(0), 300u);
+    tree.Collapse(0);
+    EXPECT_FALSE(tree.Expanded(298));
+    EXPECT_EQ(tree.End(298), 300u);
 }
 
 TEST(OutlineTree, KnowsParentsChildrenAndSiblings)

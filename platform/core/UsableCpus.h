@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+// How many CPUs this process may keep busy at once: the CPUs of its affinity mask, and no
+// more than its control group's CPU quota allows where one is set (rounded up, since a
+// fraction of a CPU still runs a thread). At least 1.
+std::size_t UsableCpus();
+
+// The CPUs a quota allows, rounded up, from the text of a version 2 control group's
+// `cpu.max` ("max 100000" or "QUOTA PERIOD"); none when there is no quota or the text does
+// not read as one.
+std::optional<std::size_t> CpusOfQuota(std::string_view cpuMax);
+// The same from a version 1 group's `cpu.cfs_quota_us` and `cpu.cfs_period_us` texts (a
+// quota of -1 is none).
+std::optional<std::size_t> CpusOfQuota(std::string_view quota, std::string_view period);
