@@ -9,6 +9,7 @@
 #include "BuildOutlineLines.h"
 #include "ExtractFileName.h"
 #include "OutlineTree.h"
+#include "ReadOnlyFile.h"
 #include "TStringList.h"
 
 #include <benchmark/benchmark.h>
@@ -193,6 +194,7 @@ void registerFile(const std::string &path)
 
 int main(int argc, char **argv)
 {
+    IgnoreLeaseBreakSignal();
     benchmark::Initialize(&argc, argv);
     std::vector<std::string> paths(argv + 1, argv + argc);
     if (paths.empty()) {

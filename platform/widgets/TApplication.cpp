@@ -5,6 +5,7 @@
 #include "ErrorBox.h"
 #include "Exception.h"
 #include "ExtractFileName.h"
+#include "ReadOnlyFile.h"
 #include "StartupEnvironment.h"
 
 #include <QApplication>
@@ -107,6 +108,7 @@ void showMessage(QWidget *over, const QString &caption, const QString &text)
 
 TApplication::TApplication(int &argc, char **argv)
 {
+    IgnoreLeaseBreakSignal(); // once for the process, before any file is opened
     // Qt acts on options in its command line (-qwindowtitle, -style, -stylesheet,
     // -platformpluginpath...), and the viewer takes none: Qt gets the program's name alone.
     static char unnamed[] = "iniview";
