@@ -9,6 +9,7 @@
 #include "Exception.h"
 #include "ExtractFileName.h"
 #include "OutlineTree.h"
+#include "ReadOnlyFile.h"
 #include "TStringList.h"
 
 #include <cerrno>
@@ -90,6 +91,7 @@ int run(const std::string &path, bool summary)
 
 int main(int argc, char **argv)
 {
+    IgnoreLeaseBreakSignal();
     std::string path;
     bool summary = false;
     for (int i = 1; i < argc; ++i) {

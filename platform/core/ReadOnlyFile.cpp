@@ -18,6 +18,11 @@ bool sameTime(const timespec &a, const timespec &b)
 
 } // namespace
 
+void IgnoreLeaseBreakSignal()
+{
+    std::signal(SIGIO, SIG_IGN);
+}
+
 ReadOnlyFile::ReadOnlyFile(const std::string &path)
     : path_(path)
 {
@@ -43,9 +48,6 @@ ReadOnlyFile::ReadOnlyFile(const std::string &path)
             error = errno;
     }
     if (!error) {
-        // A broken lease is signalled with SIGIO, whose default action ends the process; the
-        // break is seen by Changed() instead.
-        std::signal(SIGIO, SIG_IGN);
         if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0)
             leased_ = true;
         else if (errno == EAGAIN || errno == EWOULDBLOCK)

@@ -53,3 +53,8 @@ private:
     bool leased_ = false;
     mutable std::atomic<bool> endedEarly_ = false;
 };
+
+// Sets SIGIO to be ignored for the whole process. The kernel sends it to a lease holder when a
+// writer opens the file; its default action would end the process, and Changed() reports the
+// break anyway. A program that opens ReadOnlyFiles calls it once at start-up.
+void IgnoreLeaseBreakSignal();

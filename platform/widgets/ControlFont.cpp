@@ -1,14 +1,42 @@
 #include "ControlFont.h"
 
+#include <QFont>
 #include <QStringList>
+#include <QWidget>
 
-QFont ControlFont(const QString &name, int pixels, bool bold)
+#include <utility>
+
+ControlFont::ControlFont(QWidget &control, QString name, int pixels)
+    : control_(control)
+    , name_(std::move(name))
+    , height_(pixels)
+{ }
+
+void ControlFont::SetName(const QString &name)
+{
+    name_ = name;
+    apply();
+}
+
+void ControlFont::SetHeight(int pixels)
+{
+    height_ = pixels;
+    apply();
+}
+
+void ControlFont::SetBold(bool bold)
+{
+    bold_ = bold;
+    apply();
+}
+
+void ControlFont::apply() const
 {
     QFont font;
-    font.setFamilies(QStringList { name, QStringLiteral("Sans Serif") });
+    font.setFamilies(QStringList { name_, QStringLiteral("Sans Serif") });
     font.setStyleHint(QFont::SansSerif);
-    if (pixels > 0)
-        font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
+    if (height_ > 0)
+        font.setPixelSize(height_);
+    font.setBold(bold_);
+    control_.setFont(font);
 }

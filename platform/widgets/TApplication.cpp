@@ -5,6 +5,7 @@
 #include "ErrorBox.h"
 #include "Exception.h"
 #include "ExtractFileName.h"
+#include "ReadOnlyFile.h"
 #include "StartupEnvironment.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <dlfcn.h>
 #include <exception>
 #include <new>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -107,6 +109,7 @@ void showMessage(QWidget *over, const QString &caption, const QString &text)
 
 TApplication::TApplication(int &argc, char **argv)
 {
+    IgnoreLeaseBreakSignal(); // once for the process, before any file is opened
     // Qt acts on options in its command line (-qwindowtitle, -style, -stylesheet,
     // -platformpluginpath...), and the viewer takes none: Qt gets the program's name alone.
     static char unnamed[] = "iniview";
@@ -156,10 +159,8 @@ void TApplication::created(TForm &form)
 
 void TApplication::Run()
 {
-    if (mainForm_) {
-        mainForm_->setWindowState(ShowStateFor(0));
+    if (mainForm_)
         mainForm_->show();
-    }
     QApplication::exec();
 }
 
@@ -175,24 +176,33 @@ void TApplication::ShowException(const Exception &failure)
     showMessage(mainForm_, title_, DisplayText(DisplayMessage(failure.Message())));
 }
 
-void TApplication::HandleException()
+void TApplication::WithCaughtFailure(const std::function<void(const Exception &)> &use)
 {
-    auto *core = dynamic_cast<Core *>(QCoreApplication::instance());
     try {
         throw;
     } catch (const Exception &failure) {
-        if (core)
-            core->Owner().ShowException(failure);
+        use(failure);
     } catch (const std::bad_alloc &) {
-        if (core)
-            core->Owner().ShowException(EOutOfMemory());
+        use(EOutOfMemory());
     } catch (const std::exception &failure) {
-        if (core)
-            core->Owner().ShowException(Exception(failure.what()));
+        use(Exception(failure.what()));
     } catch (...) {
-        if (core)
-            core->Owner().ShowException(Exception("Unknown failure"));
+        use(Exception("Unknown failure"));
     }
+}
+
+void TApplication::HandleException()
+{
+    WithCaughtFailure([](const Exception &failure) {
+        if (auto *core = dynamic_cast<Core *>(QCoreApplication::instance())) {
+            core->Owner().ShowException(failure);
+            return;
+        }
+        // No frame to show it: passing over it in silence would hide the failure.
+        const std::string text = StartupFailureText(failure);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    });
 }
 
 void TApplication::Guard(const std::function<void()> &handler)
@@ -206,11 +216,9 @@ void TApplication::Guard(const std::function<void()> &handler)
 
 QString TApplication::TitleFromPath(const QString &executablePath)
 {
-#ifdef _WIN32
-    QString name = executablePath.mid(executablePath.lastIndexOf(u'\\') + 1);
-#else
-    QString name = executablePath.mid(executablePath.lastIndexOf(u'/') + 1);
-#endif
+    const QByteArray path = executablePath.toUtf8();
+    const std::string_view file = ExtractFileName(std::string_view(path.constData(), path.size()));
+    QString name = QString::fromUtf8(file.data(), qsizetype(file.size()));
     const qsizetype stop = name.indexOf(u'.');
     if (stop >= 0)
         name.truncate(stop);
@@ -222,18 +230,6 @@ std::string TApplication::DisplayMessage(const std::string &message)
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         return message + ".";
     return message;
-}
-
-Qt::WindowStates TApplication::ShowStateFor(int showRequest)
-{
-    switch (showRequest) {
-    case 3:
-        return Qt::WindowMaximized;
-    case 7:
-        return Qt::WindowMinimized;
-    default:
-        return Qt::WindowNoState;
-    }
 }
 
 std::string TApplication::StartupFailureText(const Exception &failure)
@@ -261,24 +257,18 @@ int TApplication::Execute(int &argc, char **argv, const std::function<void(TAppl
     std::unique_ptr<TApplication> application;
     std::string failureText;
     try {
-        try {
-            application = std::make_unique<TApplication>(argc, argv);
-            entry(*application);
-            application.reset();
-            return 0;
-        } catch (const std::bad_alloc &) {
-            throw EOutOfMemory();
-        } catch (const Exception &) {
-            throw;
-        } catch (const std::exception &failure) {
-            throw Exception(failure.what());
-        }
-    } catch (const Exception &failure) {
-        failureText = StartupFailureText(failure);
+        application = std::make_unique<TApplication>(argc, argv);
+        entry(*application);
+        application.reset();
+        return 0;
+    } catch (...) {
+        WithCaughtFailure([&failureText](const Exception &failure) {
+            failureText = StartupFailureText(failure);
+        });
     }
     std::fwrite(failureText.data(), 1, failureText.size(), stderr);
     if (application)
         showMessage(
-            application->MainForm(), QStringLiteral("Application Error"), DisplayText(failureText));
+            application->mainForm_, QStringLiteral("Application Error"), DisplayText(failureText));
     return 1;
 }

@@ -54,46 +54,47 @@ public:
         created(*made);
     }
 
-    // Shows the main window in the state the launch asked for and runs the message loop until
+    // Shows the main window in its stored, normal state and runs the message loop until
     // Terminate is called or the main window is closed.
     void Run();
     // Asks the loop to end by posting the quit message.
     void Terminate();
-
-    TForm *MainForm() const { return mainForm_; }
 
     // The exception display: releases any mouse grab, then shows the failure's message (with a
     // full stop by the rule of DisplayMessage) in a critical message box captioned with the
     // title, modal to the whole application. Returns when the user has closed the box.
     void ShowException(const Exception &failure);
 
-    // Inside a catch block: shows the failure being handled with the exception display of the
-    // running application. std::bad_alloc shows as EOutOfMemory, any other std::exception by
-    // its what().
+    // Inside a catch block: shows the failure being handled, as WithCaughtFailure gives it,
+    // with the exception display of the running application. Without one (no Qt application
+    // object, or not ours) its start-up failure text goes to standard error instead.
     static void HandleException();
 
     // Runs `handler` and shows any failure escaping it; never throws.
     static void Guard(const std::function<void()> &handler);
 
-    // The title rule for an executable's path: what follows the last "/" (or "\" on Windows),
-    // cut at its first ".", every character after the first in lower case.
+    // The title rule for an executable's path: its file name (ExtractFileName), cut at its
+    // first ".", every character after the first in lower case.
     static QString TitleFromPath(const QString &executablePath);
     // The exception display's text for a message: "." appended when the message is not empty
     // and its last byte is above "." (0x2E, compared unsigned).
     static std::string DisplayMessage(const std::string &message);
-    // The window state for a launch's show request: 3 maximised, 7 minimised, else normal.
-    static Qt::WindowStates ShowStateFor(int showRequest);
 
     // The whole life of the program: creates the application, runs `entry` (the entry
     // sequence) and destroys the forms and the application. Returns 0; a failure leaving
-    // `entry` or start-up shows the "Application Error" box (and writes its text to standard
-    // error) and returns 1.
+    // `entry` or start-up (of any kind, as WithCaughtFailure gives it) shows the "Application
+    // Error" box (and writes its text to standard error) and returns 1.
     static int Execute(int &argc, char **argv, const std::function<void(TApplication &)> &entry);
     // The "Application Error" text for a failure that left start-up.
     static std::string StartupFailureText(const Exception &failure);
 
 private:
     class Core;
+
+    // Inside a catch block: calls `use` with the failure being handled as an Exception: an
+    // Exception as it is, std::bad_alloc as EOutOfMemory, any other std::exception as an
+    // Exception with its what(), anything else as Exception "Unknown failure".
+    static void WithCaughtFailure(const std::function<void(const Exception &)> &use);
 
     void adopt(std::unique_ptr<TForm> form);
     void created(TForm &form);

@@ -1,6 +1,5 @@
 #include "TButton.h"
 
-#include "ControlFont.h"
 #include "TApplication.h"
 
 TButton::TButton(QWidget *parent)
@@ -11,27 +10,4 @@ TButton::TButton(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QPushButton::clicked, this,
         [this] { TApplication::Guard([this] { emit OnClick(this); }); });
-}
-
-void TButton::SetFontName(const QString &name)
-{
-    fontName_ = name;
-    applyFont();
-}
-
-void TButton::SetFontHeight(int pixels)
-{
-    fontHeight_ = pixels;
-    applyFont();
-}
-
-void TButton::SetFontBold(bool bold)
-{
-    fontBold_ = bold;
-    applyFont();
-}
-
-void TButton::applyFont()
-{
-    setFont(ControlFont(fontName_, fontHeight_, fontBold_));
 }

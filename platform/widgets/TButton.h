@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlFont.h"
+
 #include <QPushButton>
 
 // A push button with its own font, that is neither the window's default nor its cancel
@@ -9,24 +11,23 @@ class TButton : public QPushButton
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ text WRITE setText)
-    Q_PROPERTY(QString FontName MEMBER fontName_ WRITE SetFontName)
-    Q_PROPERTY(int FontHeight MEMBER fontHeight_ WRITE SetFontHeight)
-    Q_PROPERTY(bool FontBold MEMBER fontBold_ WRITE SetFontBold)
+    Q_PROPERTY(QString FontName READ FontName WRITE SetFontName)
+    Q_PROPERTY(int FontHeight READ FontHeight WRITE SetFontHeight)
+    Q_PROPERTY(bool FontBold READ FontBold WRITE SetFontBold)
 
 public:
     explicit TButton(QWidget *parent = nullptr);
 
-    void SetFontName(const QString &name);
-    void SetFontHeight(int pixels);
-    void SetFontBold(bool bold);
+    const QString &FontName() const { return font_.Name(); }
+    void SetFontName(const QString &name) { font_.SetName(name); }
+    int FontHeight() const { return font_.Height(); }
+    void SetFontHeight(int pixels) { font_.SetHeight(pixels); }
+    bool FontBold() const { return font_.Bold(); }
+    void SetFontBold(bool bold) { font_.SetBold(bold); }
 
 signals:
     void OnClick(QObject *sender);
 
 private:
-    void applyFont();
-
-    QString fontName_;
-    int fontHeight_ = 0;
-    bool fontBold_ = false;
+    ControlFont font_ { *this };
 };

@@ -1,6 +1,5 @@
 #include "TForm.h"
 
-#include "ControlFont.h"
 #include "EResNotFound.h"
 #include "FormReader.h"
 
@@ -72,16 +71,6 @@ void TForm::SetColor(const QColor &color)
     QPalette colours = palette();
     colours.setColor(QPalette::Window, color);
     setPalette(colours);
-}
-
-void TForm::SetFontName(const QString &name)
-{
-    setFont(ControlFont(name, FontHeight(), false));
-}
-
-void TForm::SetFontHeight(int pixels)
-{
-    setFont(ControlFont(FontName(), pixels, false));
 }
 
 // Width and Height include the frame, which is known only once the window manager has framed

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlFont.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -53,10 +55,10 @@ public:
     void SetHeight(int height);
     QColor Color() const { return color_; }
     void SetColor(const QColor &color);
-    QString FontName() const { return font().family(); }
-    void SetFontName(const QString &name);
-    int FontHeight() const { return font().pixelSize(); }
-    void SetFontHeight(int pixels);
+    const QString &FontName() const { return font_.Name(); }
+    void SetFontName(const QString &name) { font_.SetName(name); }
+    int FontHeight() const { return font_.Height(); }
+    void SetFontHeight(int pixels) { font_.SetHeight(pixels); }
 
 signals:
     void OnCreate(QObject *sender);
@@ -74,6 +76,8 @@ private:
 
     QScrollArea *scroller_ = nullptr;
     QWidget *client_ = nullptr;
+    // Until the description sets them, the font Qt gives a window.
+    ControlFont font_ { *this, font().family(), font().pixelSize() };
     QColor color_;
     int left_ = 0;
     int top_ = 0;

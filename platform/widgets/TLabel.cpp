@@ -1,7 +1,5 @@
 #include "TLabel.h"
 
-#include "ControlFont.h"
-
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
@@ -55,29 +53,6 @@ void TLabel::SetAutoSize(bool autoSize)
 {
     autoSize_ = autoSize;
     adjust();
-}
-
-void TLabel::SetFontName(const QString &name)
-{
-    fontName_ = name;
-    applyFont();
-}
-
-void TLabel::SetFontHeight(int pixels)
-{
-    fontHeight_ = pixels;
-    applyFont();
-}
-
-void TLabel::SetFontBold(bool bold)
-{
-    fontBold_ = bold;
-    applyFont();
-}
-
-void TLabel::applyFont()
-{
-    setFont(ControlFont(fontName_, fontHeight_, fontBold_));
 }
 
 QSize TLabel::sizeHint() const

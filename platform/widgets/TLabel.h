@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlFont.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -11,9 +13,9 @@ class TLabel : public QWidget
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
-    Q_PROPERTY(QString FontName MEMBER fontName_ WRITE SetFontName)
-    Q_PROPERTY(int FontHeight MEMBER fontHeight_ WRITE SetFontHeight)
-    Q_PROPERTY(bool FontBold MEMBER fontBold_ WRITE SetFontBold)
+    Q_PROPERTY(QString FontName READ FontName WRITE SetFontName)
+    Q_PROPERTY(int FontHeight READ FontHeight WRITE SetFontHeight)
+    Q_PROPERTY(bool FontBold READ FontBold WRITE SetFontBold)
 
 public:
     explicit TLabel(QWidget *parent = nullptr);
@@ -22,9 +24,12 @@ public:
     void SetCaption(const QString &caption);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
-    void SetFontName(const QString &name);
-    void SetFontHeight(int pixels);
-    void SetFontBold(bool bold);
+    const QString &FontName() const { return font_.Name(); }
+    void SetFontName(const QString &name) { font_.SetName(name); }
+    int FontHeight() const { return font_.Height(); }
+    void SetFontHeight(int pixels) { font_.SetHeight(pixels); }
+    bool FontBold() const { return font_.Bold(); }
+    void SetFontBold(bool bold) { font_.SetBold(bold); }
 
     QSize sizeHint() const override;
 
@@ -33,12 +38,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void applyFont();
     void adjust();
 
     QString caption_;
     bool autoSize_ = true;
-    QString fontName_;
-    int fontHeight_ = 0;
-    bool fontBold_ = false;
+    ControlFont font_ { *this };
 };

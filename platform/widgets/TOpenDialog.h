@@ -41,7 +41,6 @@ public:
     bool Execute();
 
     const QString &FileName() const { return fileName_; }
-    void SetFileName(const QString &fileName) { fileName_ = fileName; }
 
     // Whether the dialog has been built.
     bool Prepared() const { return dialog_ != nullptr; }

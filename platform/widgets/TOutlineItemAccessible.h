@@ -16,7 +16,6 @@ class TOutlineItemAccessible : public QAccessibleInterface
 public:
     TOutlineItemAccessible(TOutline *outline, OutlineTree::Item item);
 
-    OutlineTree::Item ItemNumber() const { return item_; }
     // The visible row of the item, or OutlineTree::noRow.
     std::size_t Row() const;
 

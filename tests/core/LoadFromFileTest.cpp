@@ -406,10 +406,12 @@ TEST(LoadFromFile, LoadsAFileThatOthersReadMeanwhile)
 TEST(LoadFromFile, WriterWaitsForTheLoadAndTheProcessSurvivesTheLeaseBreak)
 {
     // While the viewer holds its lease a writer's open is delayed, and the kernel signals the
-    // viewer with SIGIO; the signal must not end the process.
+    // viewer with SIGIO; once the program has ignored it, the signal must not end the process.
     TestDirectory dir;
     const std::string path = dir.Write("watched.ini", std::string(1 << 20, 'a'));
     const std::string result = inChild([&] {
+        std::signal(SIGIO, SIG_DFL); // as a program starts, before the frame's set-up
+        IgnoreLeaseBreakSignal();
         for (int i = 0; i < 20; ++i) {
             TStringList list;
             list.LoadFromFile(path);

@@ -94,14 +94,6 @@ TEST(ApplicationFrame, DisplayAppendsAFullStopAfterCodesAboveIt)
     }
 }
 
-TEST(ApplicationFrame, ShowRequestsMapToWindowStates)
-{
-    EXPECT_EQ(TApplication::ShowStateFor(0), Qt::WindowNoState);
-    EXPECT_EQ(TApplication::ShowStateFor(1), Qt::WindowNoState);
-    EXPECT_EQ(TApplication::ShowStateFor(3), Qt::WindowMaximized);
-    EXPECT_EQ(TApplication::ShowStateFor(7), Qt::WindowMinimized);
-}
-
 TEST(ApplicationFrame, ExceptionDisplayShowsAPlainTextErrorBox)
 {
     const auto box = answerNextBox();
@@ -128,6 +120,7 @@ TEST(ApplicationFrame, EveryKindOfFailureIsShown)
         { "another C++ failure", [] { throw std::runtime_error("vector too long"); },
             "vector too long." },
         { "an empty message", [] { throw Exception(""); }, "" },
+        { "anything else", [] { throw 42; }, "Unknown failure." },
         { "an 8-bit message", [] { throw Exception("\xcf\xf3\xf2\xfc"); }, "Путь." },
     };
     for (const auto &c : cases) {

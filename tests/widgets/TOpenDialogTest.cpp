@@ -27,6 +27,7 @@ struct Shown
     QString folder;
     QString name;
     QString type;
+    QStringList types; // what the type box offers
     bool sizable = false;
     QStringList listed; // the rows once the folder has been read
     bool accepted = false;
@@ -83,7 +84,10 @@ protected:
             run.title = dialog->windowTitle();
             run.folder = dialog->directory().absolutePath();
             run.name = name->text();
-            run.type = dialog->findChild<QComboBox *>("fileTypeCombo")->currentText();
+            auto *types = dialog->findChild<QComboBox *>("fileTypeCombo");
+            run.type = types->currentText();
+            for (int i = 0; i < types->count(); ++i)
+                run.types << types->itemText(i);
             run.sizable = dialog->isSizeGripEnabled();
             if (typed.isEmpty()) {
                 dialog->reject();
@@ -129,7 +133,7 @@ TEST_F(TOpenDialogTest, OpensWhereItsSettingsSayWithTheirTypeAndTitle)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         component_->setProperty("InitialDir", c.initialDir);
-        component_->SetFileName(c.fileName);
+        component_->setProperty("FileName", c.fileName);
         const Shown run = execute("");
         EXPECT_EQ(run.title, "Open");
         EXPECT_EQ(run.folder, c.folder);
@@ -148,6 +152,34 @@ TEST_F(TOpenDialogTest, ListsFoldersAndIniFilesOnly)
     QStringList listed = run.listed;
     listed.sort();
     EXPECT_EQ(listed, QStringList({ "A.ini", "b.ini", "sub" }));
+}
+
+TEST_F(TOpenDialogTest, OffersEachTypeOfAFilterAndListsItsFiles)
+{
+    for (const char *file : { "x.a", "y.b", "z.c", "w.ab" })
+        QFile(root_ + "/" + file).open(QIODevice::WriteOnly);
+    component_->setProperty("Filter", "a|*.a|b|*.b;*.c");
+    component_->setProperty("InitialDir", root_);
+    const struct
+    {
+        int filterIndex;
+        QString type;
+        QStringList listed;
+    } cases[] = {
+        { 2, "b", { "sub", "y.b", "z.c" } }, { 1, "a", { "sub", "x.a" } },
+        { 3, "b", { "sub", "y.b", "z.c" } }, // past the last type: the last
+        { 0, "a", { "sub", "x.a" } }, // before the first: the first
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filterIndex);
+        component_->setProperty("FilterIndex", c.filterIndex);
+        const Shown run = execute("");
+        EXPECT_EQ(run.types, QStringList({ "a", "b" }));
+        EXPECT_EQ(run.type, c.type);
+        QStringList listed = run.listed;
+        listed.sort();
+        EXPECT_EQ(listed, c.listed);
+    }
 }
 
 TEST_F(TOpenDialogTest, TypedNamesAreAcceptedAsTyped)
@@ -173,7 +205,7 @@ TEST_F(TOpenDialogTest, TypedNamesAreAcceptedAsTyped)
         SCOPED_TRACE(c.name);
         component_->setProperty("InitialDir", root_);
         component_->setProperty("DefaultExt", c.defaultExt);
-        component_->SetFileName("");
+        component_->setProperty("FileName", "");
         const Shown run = execute(c.typed);
         EXPECT_EQ(run.accepted, c.accepted);
         EXPECT_EQ(run.fileName, c.fileName);

@@ -1,0 +1,20 @@
+// What the viewer's application frame sets up once for the process, done here before the
+// first test: the core's test programs have no frame, and their loads take leases that a
+// writer's open breaks.
+
+#include "ReadOnlyFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProcessSetUp : public ::testing::Environment
+{
+public:
+    void SetUp() override { IgnoreLeaseBreakSignal(); }
+};
+
+[[maybe_unused]] ::testing::Environment *const environment
+    = ::testing::AddGlobalTestEnvironment(new ProcessSetUp);
+
+} // namespace
