@@ -397,8 +397,10 @@ void TOutline::paintText(QPainter &painter, OutlineTree::Item item, std::int64_t
     painter.drawText(start, textFlags, piece.text);
     if (item == current_ && findShown()) {
         try {
+            // Amber with black, as finding marks a match in most programs: it stands out from
+            // the row's own highlight in light and dark palettes alike.
             PaintMatchHighlight(painter, start, textFlags, piece.text, searched_,
-                colors.color(group, QPalette::Base), colors.color(group, QPalette::Text));
+                QColor(255, 200, 0), QColor(Qt::black));
         } catch (...) {
             reportPaintFailure(std::current_exception());
         }

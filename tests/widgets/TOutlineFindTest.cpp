@@ -272,24 +272,28 @@ TEST(TOutlineFind, MarksTheMatchingPartOfTheCurrentRowWhileTheFieldIsOpen)
     palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
     palette.setColor(QPalette::Base, QColor(255, 255, 255));
     w.outline->setPalette(palette);
-    auto highlighted = [&] {
+    auto pixels = [&](const QColor &colour) {
         const QImage image = w.outline->viewport()->grab().toImage();
         const int row = static_cast<int>(w.outline->CurrentRow());
         int count = 0;
         for (int y = row * rowHeight; y < (row + 1) * rowHeight; ++y) {
             for (int x = 0; x < 200; ++x)
-                count += image.pixelColor(x, y) == QColor(0, 0, 128);
+                count += image.pixelColor(x, y) == colour;
         }
         return count;
     };
+    const QColor highlight(0, 0, 128), match(255, 200, 0);
     run(w, openFind);
     run(w, typed("=tw"));
     ASSERT_EQ(w.current(), "name=Two");
-    const int marked = highlighted();
+    const int marked = pixels(highlight);
+    const int matched = pixels(match);
     run(w, escape);
-    const int plain = highlighted();
+    const int plain = pixels(highlight);
     EXPECT_GT(marked, 0);
     EXPECT_LT(marked, plain - 10); // the matching part is cut out of the highlight
+    EXPECT_GT(matched, 10); // and shown in the match's own colour
+    EXPECT_EQ(pixels(match), 0); // only while the field is open
 }
 
 TEST(TOutlineFind, CopiesTheTextAndThePathAsShown)
