@@ -296,7 +296,7 @@ void registerFile(const std::string &path)
 
 int main(int argc, char **argv)
 {
-    IgnoreLeaseBreakSignal();
+    PrepareProcess();
     benchmark::Initialize(&argc, argv);
     std::vector<std::string> paths(argv + 1, argv + argc);
     if (paths.empty()) {

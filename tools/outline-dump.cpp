@@ -91,7 +91,7 @@ int run(const std::string &path, bool summary)
 
 int main(int argc, char **argv)
 {
-    IgnoreLeaseBreakSignal();
+    PrepareProcess();
     std::string path;
     bool summary = false;
     for (int i = 1; i < argc; ++i) {

@@ -12,7 +12,6 @@
 #include <exception>
 #include <functional>
 #include <latch>
-#include <malloc.h>
 #include <thread>
 #include <vector>
 
@@ -115,10 +114,6 @@ bool readInParts(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::si
         }
     };
     {
-        // The C library would give each thread a heap of its own, reserving tens of megabytes
-        // of address space that stays taken after the read: under a memory limit a file
-        // would then load with less room and fail with more.
-        mallopt(M_ARENA_MAX, 1);
         std::vector<std::jthread> threads;
         threads.reserve(count);
         try {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -18,9 +19,10 @@ bool sameTime(const timespec &a, const timespec &b)
 
 } // namespace
 
-void IgnoreLeaseBreakSignal()
+void PrepareProcess()
 {
     std::signal(SIGIO, SIG_IGN);
+    mallopt(M_ARENA_MAX, 1);
 }
 
 ReadOnlyFile::ReadOnlyFile(const std::string &path)

@@ -54,7 +54,11 @@ private:
     mutable std::atomic<bool> endedEarly_ = false;
 };
 
-// Sets SIGIO to be ignored for the whole process. The kernel sends it to a lease holder when a
-// writer opens the file; its default action would end the process, and Changed() reports the
-// break anyway. A program that opens ReadOnlyFiles calls it once at start-up.
-void IgnoreLeaseBreakSignal();
+// Settings of the whole process, made once at start-up, before any thread starts, by a program
+// that opens ReadOnlyFiles:
+// - SIGIO is ignored. The kernel sends it to a lease holder when a writer opens the file; its
+//   default action would end the process, and Changed() reports the break anyway.
+// - The C library keeps one heap for all threads. A heap of a thread's own reserves 64 MiB of
+//   address space that stays taken, so under a memory limit a file would load with less room
+//   the more threads had run (the reader's, the toolkit's), and fail with more.
+void PrepareProcess();

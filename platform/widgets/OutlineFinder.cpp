@@ -24,6 +24,8 @@ OutlineFinder::OutlineFinder(QObject *parent)
     : QObject(parent)
 {
     pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    // Matching needs little stack; a small one leaves address space to a file under a limit.
+    pool_.setStackSize(1u << 20);
 }
 
 OutlineFinder::~OutlineFinder()

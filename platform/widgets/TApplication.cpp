@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -54,6 +55,9 @@ private:
 };
 
 namespace {
+
+// The stack of each thread of Qt's global pool (see the constructor).
+constexpr uint poolStackSize = 512u << 10;
 
 // Where no desktop can be reached, Qt ends the process from a fatal message with status 134;
 // start-up failures end with status 1 and the start-up failure text instead.
@@ -109,7 +113,7 @@ void showMessage(QWidget *over, const QString &caption, const QString &text)
 
 TApplication::TApplication(int &argc, char **argv)
 {
-    IgnoreLeaseBreakSignal(); // once for the process, before any file is opened
+    PrepareProcess(); // once for the process, before any file is opened
     // Qt acts on options in its command line (-qwindowtitle, -style, -stylesheet,
     // -platformpluginpath...), and the viewer takes none: Qt gets the program's name alone.
     static char unnamed[] = "iniview";
@@ -120,6 +124,13 @@ TApplication::TApplication(int &argc, char **argv)
         core_ = std::make_unique<Core>(qtArgc_, qtArgv_, *this);
     }
     qInstallMessageHandler(previous);
+    // Qt's painting splits a large fill across its global thread pool and waits for the parts.
+    // A pool thread that cannot be started (no address space left for its stack) never runs
+    // its part, and the paint then waits for ever; small stacks keep that out of reach of a
+    // memory limit under which the viewer still runs. The parts need little stack. (The pool
+    // is gone once an earlier application object has ended.)
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+        pool->setStackSize(poolStackSize);
 
     title_ = TitleFromPath(executablePath());
     QCoreApplication::setApplicationName(title_);

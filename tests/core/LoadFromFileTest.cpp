@@ -411,7 +411,7 @@ TEST(LoadFromFile, WriterWaitsForTheLoadAndTheProcessSurvivesTheLeaseBreak)
     const std::string path = dir.Write("watched.ini", std::string(1 << 20, 'a'));
     const std::string result = inChild([&] {
         std::signal(SIGIO, SIG_DFL); // as a program starts, before the frame's set-up
-        IgnoreLeaseBreakSignal();
+        PrepareProcess();
         for (int i = 0; i < 20; ++i) {
             TStringList list;
             list.LoadFromFile(path);

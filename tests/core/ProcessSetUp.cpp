@@ -11,7 +11,7 @@ namespace {
 class ProcessSetUp : public ::testing::Environment
 {
 public:
-    void SetUp() override { IgnoreLeaseBreakSignal(); }
+    void SetUp() override { PrepareProcess(); }
 };
 
 [[maybe_unused]] ::testing::Environment *const environment
