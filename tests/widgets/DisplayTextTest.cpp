@@ -78,8 +78,10 @@ TEST(DisplayChars, ReadsWhatDisplayTextShowsFromAnyCharacter)
             starts.push_back(chars.Offset());
             whole += chars.Next();
         }
-        EXPECT_EQ(
-            QString::fromUcs4(whole.data(), qsizetype(whole.size())).toStdU16String(), c.shown);
+        QString read; // not QString::fromUcs4, which drops a leading U+FEFF
+        for (const char32_t point : whole)
+            read.append(QChar::fromUcs4(point));
+        EXPECT_EQ(read.toStdU16String(), c.shown);
         for (std::size_t i = 0; i < starts.size(); ++i) {
             std::u32string rest;
             for (DisplayChars chars(c.bytes, utf8, starts[i]); !chars.AtEnd();)
