@@ -1,7 +1,9 @@
 // The on-screen decoding of 8-bit text: UTF-8 when the bytes are well-formed UTF-8, else
-// Windows-1251, both against references of their own.
+// Windows-1251, both against references of their own; the character reader and the shortcuts
+// against the whole decoding.
 #include "Check.h"
 
+#include "DisplayChars.h"
 #include "DisplayText.h"
 
 #include <array>
@@ -80,6 +82,44 @@ char16_t ReferenceCp1251(std::uint8_t byte)
     return cp1251High[byte - 0x80];
 }
 
+// What DisplayChars reads from `offset` to the end, as UTF-16.
+std::u16string ReadChars(std::string_view bytes, bool utf8, std::size_t offset)
+{
+    std::u16string text;
+    for (DisplayChars chars(bytes, utf8, offset); !chars.AtEnd();) {
+        const char32_t point = chars.Next();
+        if (point < 0x10000) {
+            text += char16_t(point);
+        } else {
+            text += char16_t(0xD800 + ((point - 0x10000) >> 10));
+            text += char16_t(0xDC00 + ((point - 0x10000) & 0x3FF));
+        }
+    }
+    return text;
+}
+
+// The reader agrees with DisplayText from the start and from a character half way, and the
+// shortcuts that spare decoding tell the truth.
+void CheckAgainstWhole(std::string_view bytes, const std::u16string &text)
+{
+    const bool utf8 = IsUtf8(bytes);
+    const std::size_t first = DisplayChars::FirstOffset(bytes, utf8);
+    Require(ReadChars(bytes, utf8, first) == text, "DisplayChars reads what DisplayText shows");
+    DisplayChars half(bytes, utf8, first);
+    std::size_t skipped = 0;
+    while (!half.AtEnd() && half.Offset() < first + (bytes.size() - first) / 2)
+        skipped += half.Next() < 0x10000 ? 1 : 2;
+    Require(ReadChars(bytes, utf8, half.Offset()) == text.substr(skipped),
+        "DisplayChars goes on from any character's offset");
+
+    if (ShownAsLatin1(bytes))
+        Require(text == std::u16string(bytes.begin(), bytes.end()), "ShownAsLatin1 is right");
+    if (const int lead = ShownLeadByte(bytes); lead >= 0) {
+        Require(!text.empty() && (lead < 0x80 ? text[0] == lead : text[0] >= 0x80),
+            "ShownLeadByte tells the first character's kind");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -89,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::u16string text(
         reinterpret_cast<const char16_t *>(shown.utf16()), static_cast<std::size_t>(shown.size()));
 
+    CheckAgainstWhole(bytes, text);
     const std::optional<std::u16string> utf8 = ReferenceUtf8(bytes);
     Require(IsUtf8(bytes) == utf8.has_value(), "IsUtf8 accepts exactly well-formed UTF-8");
     if (utf8) {

@@ -1,6 +1,7 @@
 #include "TForm1.h"
 
 #include "BuildOutlineLines.h"
+#include "DisplayPath.h"
 #include "ExtractFileName.h"
 #include "NativePath.h"
 #include "TLabel.h"
@@ -29,5 +30,5 @@ void TForm1::Button1Click(QObject *)
         BuildOutlineLines(*list);
         Outline1->SetLines(*list);
     }
-    Label1->SetCaption(OpenDialog1->FileName());
+    Label1->SetCaption(DisplayPath(OpenDialog1->FileName()));
 }

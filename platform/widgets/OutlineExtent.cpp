@@ -1,32 +1,16 @@
 #include "OutlineExtent.h"
 
+#include "DisplayChars.h"
 #include "DisplayText.h"
 
 #include <QString>
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 
 namespace {
 
 constexpr std::uint64_t unitsPerPixel = 64;
-
-// The character DisplayText shows for `byte` in text that is not UTF-8.
-char16_t cp1251Char(unsigned char byte)
-{
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> chars {};
-        for (int code = 0; code < 256; ++code) {
-            // A single byte is ASCII or not UTF-8, so it is shown as in Windows-1251.
-            const char single = static_cast<char>(code);
-            chars[static_cast<std::size_t>(code)]
-                = DisplayText(std::string_view(&single, 1))[0].unicode();
-        }
-        return chars;
-    }();
-    return table[byte];
-}
 
 // The character drawn for `point`: a tab is not expanded and a line break does not break the
 // row, so both are drawn (and measured) as a space.
@@ -45,33 +29,6 @@ char32_t shownPoint(char32_t point)
     default:
         return point;
     }
-}
-
-// The code point that starts at `at` in well-formed UTF-8; moves `at` past it.
-inline char32_t nextPoint(const unsigned char *&at)
-{
-    char32_t point = *at++;
-    if (point < 0x80)
-        return point;
-    if (point >= 0xF0) {
-        point
-            = (point & 0x07) << 18 | (at[0] & 0x3Fu) << 12 | (at[1] & 0x3Fu) << 6 | (at[2] & 0x3Fu);
-        at += 3;
-    } else if (point >= 0xE0) {
-        point = (point & 0x0F) << 12 | (at[0] & 0x3Fu) << 6 | (at[1] & 0x3Fu);
-        at += 2;
-    } else {
-        point = (point & 0x1F) << 6 | (at[0] & 0x3Fu);
-        at += 1;
-    }
-    return point;
-}
-
-// Where the shown characters of UTF-8 `bytes` start: a leading byte-order mark is not shown.
-const unsigned char *shownStart(std::string_view bytes)
-{
-    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes.data());
-    return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? begin + 3 : begin;
 }
 
 // An advance in pixels as a whole number of units.
@@ -149,15 +106,13 @@ std::uint64_t OutlineExtent::textUnits(const OutlineTree &tree, OutlineTree::Ite
 {
     const std::string_view bytes = tree.Text(item);
     utf8 = IsUtf8(bytes);
-    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *const end = begin + bytes.size();
-    const auto *at = utf8 ? shownStart(bytes) : begin;
+    DisplayChars chars(bytes, utf8);
     LongText *marked = nullptr;
     if (bytes.size() > stretch) {
         marked = &long_[item];
         marked->marks.clear();
     }
-    // The table's place stays while the font does; kept here, the loops below read it once.
+    // The table's place stays while the font does; kept here, the loop below reads it once.
     const std::int32_t *const known = advances_.data();
     auto unitsOf = [&](char32_t point) {
         if (point < 0x10000 && known[point] >= 0)
@@ -165,19 +120,13 @@ std::uint64_t OutlineExtent::textUnits(const OutlineTree &tree, OutlineTree::Ite
         return advance(point);
     };
     std::uint64_t sum = 0; // in units
-    while (at != end) {
+    while (!chars.AtEnd()) {
         if (marked)
-            marked->marks.push_back(Mark { std::uint64_t(at - begin), sum });
-        const auto *const stop = std::size_t(end - at) > stretch ? at + stretch : end;
-        if (!utf8) {
-            while (at < stop)
-                sum += unitsOf(cp1251Char(*at++));
-        } else {
-            while (at < stop) { // a character may end past `stop`, never past `end`
-                // Most text is ASCII: one byte, one look-up.
-                sum += *at < 0x80 ? unitsOf(*at++) : unitsOf(nextPoint(at));
-            }
-        }
+            marked->marks.push_back(Mark { chars.Offset(), sum });
+        // A character may end past `stop`, never past the end.
+        const std::size_t stop = std::min(chars.Offset() + stretch, bytes.size());
+        while (chars.Offset() < stop)
+            sum += unitsOf(chars.Next());
     }
     if (marked)
         marked->units = sum;
@@ -215,10 +164,7 @@ OutlineExtent::Piece OutlineExtent::Visible(
         count(measureRow(tree, item)); // a visible row is counted once its width is known
     const bool utf8 = !(widths_[item] & notUtf8);
     const std::string_view bytes = tree.Text(item);
-    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *const end = begin + bytes.size();
-    const auto *at = utf8 ? shownStart(bytes) : begin;
-    auto next = [&] { return utf8 ? nextPoint(at) : char32_t(cp1251Char(*at++)); };
+    DisplayChars chars(bytes, utf8);
 
     Piece piece;
     const std::uint64_t first = from * unitsPerPixel;
@@ -231,7 +177,7 @@ OutlineExtent::Piece OutlineExtent::Visible(
         const auto after = std::upper_bound(marks.begin(), marks.end(), first,
             [](std::uint64_t sought, const Mark &mark) { return sought < mark.units; });
         if (after != marks.begin()) {
-            at = begin + std::prev(after)->at;
+            chars = DisplayChars(bytes, utf8, std::prev(after)->at);
             units = std::prev(after)->units;
         }
     } else {
@@ -240,11 +186,11 @@ OutlineExtent::Piece OutlineExtent::Visible(
         piece.width = row > indent ? row - indent : 0;
     }
     // Skip the characters that end at or before `first`.
-    while (first > 0 && at != end) {
-        const auto *const was = at;
-        const std::int32_t step = advance(next());
+    while (first > 0 && !chars.AtEnd()) {
+        const DisplayChars was = chars;
+        const std::int32_t step = advance(chars.Next());
         if (units + std::uint64_t(step) > first) {
-            at = was;
+            chars = was;
             break;
         }
         units += std::uint64_t(step);
@@ -252,8 +198,8 @@ OutlineExtent::Piece OutlineExtent::Visible(
     piece.left = static_cast<double>(units) / unitsPerPixel;
     // Characters without width (combining marks, controls) could make the piece unbounded.
     const std::uint64_t most = 4 * span + 64;
-    while (at != end && units < last && std::uint64_t(piece.text.size()) < most) {
-        const char32_t point = shownPoint(next());
+    while (!chars.AtEnd() && units < last && std::uint64_t(piece.text.size()) < most) {
+        const char32_t point = shownPoint(chars.Next());
         units += std::uint64_t(advance(point));
         if (point < 0x10000) {
             piece.text += QChar(static_cast<char16_t>(point));

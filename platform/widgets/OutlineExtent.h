@@ -17,7 +17,7 @@
 // indent times its level) plus the width of its displayed text.
 //
 // A text's width is the sum of the advances of its characters as DisplayText shows them,
-// each measured once per font and kept in a table, decoded on the fly without building a
+// each measured once per font and kept in a table, read with DisplayChars without building a
 // string, so measuring a row costs a table look-up per character, not a text layout; kerning
 // is left out, which is exact enough for a scroll bar. Each item's row width is kept once known
 // (4 bytes an item). Counted rows are kept in a flat histogram indexed by width, with the widest

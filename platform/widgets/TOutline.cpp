@@ -618,15 +618,11 @@ void TOutline::search(const QString &typed)
     // Decoding is skipped for rows whose first byte already tells they cannot match.
     const char16_t lead = typed_[0].toCaseFolded().unicode();
     auto matches = [&](std::string_view bytes) {
-        const bool marked = bytes.substr(0, 3) == "\xEF\xBB\xBF";
-        if (!marked) {
-            if (bytes.empty())
-                return false;
-            const auto byte = static_cast<unsigned char>(bytes[0]);
-            if (lead < 0x80 ? byte >= 0x80 || QChar(byte).toCaseFolded().unicode() != lead
-                            : byte < 0x80)
-                return false;
-        }
+        const int byte = ShownLeadByte(bytes);
+        if (byte >= 0
+            && (lead < 0x80 ? byte >= 0x80 || QChar(byte).toCaseFolded().unicode() != lead
+                            : byte < 0x80))
+            return false;
         return DisplayText(bytes).startsWith(typed_, Qt::CaseInsensitive);
     };
 

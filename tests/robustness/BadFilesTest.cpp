@@ -32,6 +32,7 @@ struct Case
     std::size_t count = 0;
     const char *skip = nullptr; // why the case cannot run, or the fault it shows
     bool asUser = false; // root reads any file: run as an ordinary user
+    QString label = {}; // the label after an open that is not `typed` as it reads
 };
 
 class BadFiles : public ::testing::Test
@@ -163,7 +164,9 @@ protected:
             { "a path of about 1,000 characters", deepFile, "", { "1:deep.ini", "2:[a]" } },
             { "an ampersand in the name", amp, "", { "1:a&b.ini", "2:[a]" } },
             { "a leading space in the name", lead, "", { "1:lead.ini", "2:[a]" } },
-            { "a name that is not UTF-8", latin, "", { "1:\xE9.ini", "2:[a]" } },
+            // The label reads the name's bytes as the outline does, not as Qt's U+FFFD.
+            { "a name that is not UTF-8", latin, "", { "1:\xE9.ini", "2:[a]" }, 0, nullptr, false,
+                d() + QString::fromUtf8("/й.ini") },
             { "a newline in the name", newline, "", { "1:new\nline.ini", "2:[a]" } },
         };
     }
@@ -193,7 +196,7 @@ TEST_F(BadFiles, EachCaseShowsWhatItCallsFor)
             EXPECT_EQ(got.itemCount, c.count);
         else
             EXPECT_EQ(got.items, c.items);
-        EXPECT_EQ(got.label, c.box.isEmpty() ? c.typed : before);
+        EXPECT_EQ(got.label, !c.box.isEmpty() ? before : c.label.isEmpty() ? c.typed : c.label);
         EXPECT_EQ(got.fileName, c.typed);
     }
     if (userCasesLeft) {

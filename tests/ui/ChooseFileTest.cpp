@@ -155,12 +155,15 @@ TEST(ChooseFile, ANameThatIsNotUtf8OpensThatFileAndTwoQtCannotTellApartOpenNeith
     const Outcome opened = Press(alone);
     EXPECT_EQ(opened.boxText, "");
     EXPECT_EQ(opened.items, Items({ "1:\xFC.ini", "2:[\xFC.ini]" }));
+    // The label reads the name's bytes as the outline does (Windows-1251), not with U+FFFD.
+    const QString shown = QFile::decodeName(d) + QString::fromUtf8("/ь.ini");
+    EXPECT_EQ(opened.label, shown);
 
     const Outcome refused = Press(both);
     EXPECT_EQ(refused.boxText,
         "Cannot open file \"" + both + "\". Invalid or incomplete multibyte or wide character.");
     EXPECT_EQ(refused.items, Items {});
-    EXPECT_EQ(refused.label, alone);
+    EXPECT_EQ(refused.label, shown);
     EXPECT_EQ(refused.fileName, both);
     for (const char *name : { "caf\xE8.ini", "caf\xE9.ini", "\xFC.ini" })
         unlink((d + "/" + name).constData()); // QTemporaryDir lists names through QString

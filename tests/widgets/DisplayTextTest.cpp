@@ -1,20 +1,23 @@
 #include "DisplayText.h"
+#include "DisplayChars.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-TEST(DisplayText, DecodesUtf8WhenValidAndWindows1251Otherwise)
+struct Case
 {
-    struct Case
-    {
-        const char *name;
-        std::string bytes;
-        std::u16string shown;
-    };
-    const Case cases[] = {
+    const char *name;
+    std::string bytes;
+    std::u16string shown;
+};
+
+const std::vector<Case> &cases()
+{
+    static const std::vector<Case> all = {
         { "empty", "", u"" },
         { "ASCII", "[section] key=1\t;x", u"[section] key=1\t;x" },
         { "UTF-8 Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", u"Привет" },
@@ -50,10 +53,41 @@ TEST(DisplayText, DecodesUtf8WhenValidAndWindows1251Otherwise)
             u"a\u0098b" },
         { "NUL and control bytes stay", std::string("a\0\x01", 3), std::u16string(u"a\0\x01", 3) },
     };
-    for (const Case &c : cases) {
+    return all;
+}
+
+TEST(DisplayText, DecodesUtf8WhenValidAndWindows1251Otherwise)
+{
+    for (const Case &c : cases()) {
         SCOPED_TRACE(c.name);
         const QString shown = DisplayText(c.bytes);
         EXPECT_EQ(shown.toStdU16String(), c.shown);
+    }
+}
+
+// The reader the outline measures and paints with shows what DisplayText shows, read from the
+// first character or from any character's offset on.
+TEST(DisplayChars, ReadsWhatDisplayTextShowsFromAnyCharacter)
+{
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        const bool utf8 = IsUtf8(c.bytes);
+        std::vector<std::size_t> starts;
+        std::u32string whole;
+        for (DisplayChars chars(c.bytes, utf8); !chars.AtEnd();) {
+            starts.push_back(chars.Offset());
+            whole += chars.Next();
+        }
+        QString read; // not QString::fromUcs4, which drops a leading U+FEFF
+        for (const char32_t point : whole)
+            read.append(QChar::fromUcs4(point));
+        EXPECT_EQ(read.toStdU16String(), c.shown);
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            std::u32string rest;
+            for (DisplayChars chars(c.bytes, utf8, starts[i]); !chars.AtEnd();)
+                rest += chars.Next();
+            EXPECT_EQ(rest, whole.substr(i)) << "from byte " << starts[i];
+        }
     }
 }
 

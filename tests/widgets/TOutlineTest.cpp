@@ -511,6 +511,46 @@ TEST(TOutline, ShowsScrollBarsOnlyWhenNeeded)
     EXPECT_FALSE(outline->horizontalScrollBar()->isVisible());
 }
 
+// The horizontal extent is Qt's own width of the text as it is shown, whatever its encoding
+// (the test font has no kerning, so the widths of the characters add up).
+TEST(TOutline, MeasuresTheWidthOfTheShownCharacters)
+{
+    const auto times = [](const auto &period, int count) {
+        std::decay_t<decltype(period)> all;
+        for (int i = 0; i < count; ++i)
+            all += period;
+        return all;
+    };
+    const std::string cyrillic
+        = times(std::string("\xea\xeb\xfe\xf7=\xe7\xed\xe0\xf7\xe5\xed\xe8\xe5; "), 40);
+    const QString shownCyrillic = times(QString::fromUtf8("ключ=значение; "), 40);
+    const struct
+    {
+        const char *name;
+        std::string bytes;
+        QString shown;
+    } cases[] = {
+        { "UTF-8 Cyrillic", times(std::string("ключ=значение; "), 40), shownCyrillic },
+        { "Windows-1251 Cyrillic", cyrillic, shownCyrillic },
+        { "a byte-order mark before UTF-8 is not shown",
+            "\xEF\xBB\xBF" + times(std::string("ключ=значение; "), 40), shownCyrillic },
+        { "a byte-order mark before Windows-1251 is three characters of it",
+            "\xEF\xBB\xBF" + cyrillic, QString::fromUtf8("п»ї") + shownCyrillic },
+        { "UTF-8 beyond U+FFFF", times(std::string("k\U0001D11E=\U0001F600 "), 60),
+            times(QString::fromUtf8("k\U0001D11E=\U0001F600 "), 60) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outline = outlineOf({ "f", "\t" + c.bytes });
+        press(*outline, plus);
+        QApplication::processEvents();
+        const double shown = 2 * rowHeight + QFontMetricsF(testFont()).horizontalAdvance(c.shown);
+        const QScrollBar &bar = *outline->horizontalScrollBar();
+        EXPECT_GE(bar.maximum() + outline->viewport()->width(), shown);
+        EXPECT_LE(bar.maximum() + outline->viewport()->width(), shown + 1);
+    }
+}
+
 TEST(TOutline, ExtentOfManyUnmeasuredRowsSettlesOnceMeasuredInIdleTime)
 {
     // Far more rows than are measured on the spot, shown by "*" before the idle measuring has

@@ -1,46 +1,12 @@
 #include "DisplayText.h"
 
+#include "DisplayChars.h"
+
 #include <QStringDecoder>
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-namespace {
-
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-
-// Each byte of Windows-1251 decoded on its own, once.
-const std::array<char16_t, 256> &cp1251Table()
-{
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> result {};
-        for (int byte = 0; byte < 256; ++byte) {
-            QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
-            const char single = static_cast<char>(byte);
-            const QString decoded
-                = decoder.isValid() ? decoder.decode(QByteArrayView(&single, 1)) : QString();
-            result[static_cast<std::size_t>(byte)] = decoded.size() == 1 && !decoder.hasError()
-                ? decoded[0].unicode()
-                : byte < 0x80 ? static_cast<char16_t>(byte)
-                              : u'\uFFFD';
-        }
-        return result;
-    }();
-    return table;
-}
-
-QString fromCp1251(std::string_view bytes)
-{
-    const std::array<char16_t, 256> &table = cp1251Table();
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char byte : bytes)
-        *out++ = QChar(table[static_cast<unsigned char>(byte)]);
-    return text;
-}
-
-} // namespace
 
 bool IsUtf8(std::string_view bytes)
 {
@@ -89,11 +55,31 @@ bool IsUtf8(std::string_view bytes)
 
 QString DisplayText(std::string_view bytes)
 {
-    if (!IsUtf8(bytes))
-        return fromCp1251(bytes);
-    if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark)
-        bytes.remove_prefix(byteOrderMark.size());
-    // Only the one mark is dropped: a second one is a character of the text.
+    const bool utf8 = IsUtf8(bytes);
+    if (!utf8) {
+        // One character per byte.
+        QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+        QChar *out = text.data();
+        for (DisplayChars chars(bytes, false); !chars.AtEnd();)
+            *out++ = QChar(static_cast<char16_t>(chars.Next()));
+        return text;
+    }
+    bytes.remove_prefix(DisplayChars::FirstOffset(bytes, true));
+    // A mark left after the first one is a character of the text, so Qt must keep it.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+bool ShownAsLatin1(std::string_view bytes)
+{
+    return std::none_of(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+int ShownLeadByte(std::string_view bytes)
+{
+    // A mark is left out only where the whole text is UTF-8, which would take reading it all.
+    if (bytes.empty() || bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return -1;
+    return static_cast<unsigned char>(bytes[0]);
 }
