@@ -162,7 +162,7 @@ void TOutline::SetCurrentRow(std::size_t row)
     current_ = tree_.ItemAtRow(row);
     if (current_ != was)
         TOutlineAccessible::NotifyCurrent(this, current_);
-    const std::size_t top = topRow();
+    const std::size_t top = Geometry().TopRow();
     const std::size_t page = pageRows();
     if (row < top)
         verticalScrollBar()->setValue(clampToInt(row));
@@ -173,20 +173,7 @@ void TOutline::SetCurrentRow(std::size_t row)
 
 std::size_t TOutline::pageRows() const
 {
-    return static_cast<std::size_t>(std::max(1, viewport()->height() / RowHeight()));
-}
-
-std::size_t TOutline::topRow() const
-{
-    return static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
-}
-
-std::size_t TOutline::rowAt(int y) const
-{
-    if (y < 0)
-        return OutlineTree::noRow;
-    const std::size_t row = topRow() + static_cast<std::size_t>(y / RowHeight());
-    return row < tree_.RowCount() ? row : OutlineTree::noRow;
+    return Geometry().FullRows(viewport()->height());
 }
 
 std::int64_t TOutline::HorizontalOffset() const
@@ -194,15 +181,15 @@ std::int64_t TOutline::HorizontalOffset() const
     return std::int64_t(horizontalScrollBar()->value()) * horizontalUnit_;
 }
 
-std::int64_t TOutline::textLeft(OutlineTree::Item item) const
+RowGeometry TOutline::Geometry() const
 {
-    return std::int64_t(RowHeight()) * tree_.Level(item) - HorizontalOffset();
+    const auto top = static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
+    return RowGeometry(RowHeight(), top, HorizontalOffset(), drawsSigns());
 }
 
-bool TOutline::onSign(OutlineTree::Item item, int x) const
+bool TOutline::onSign(const RowGeometry &rows, OutlineTree::Item item, int x) const
 {
-    const std::int64_t left = textLeft(item);
-    return drawsSigns() && tree_.HasChildren(item) && x >= left - RowHeight() && x < left;
+    return rows.OnSign(tree_.Level(item), tree_.HasChildren(item), x);
 }
 
 void TOutline::remeasure()
@@ -308,11 +295,10 @@ void TOutline::paintRows(const QRect &area)
     painter.fillRect(area, colors.color(group, QPalette::Base));
     painter.setFont(font());
 
-    const int height = RowHeight();
-    const std::size_t top = topRow();
-    const std::size_t first = top + static_cast<std::size_t>(std::max(0, area.top()) / height);
-    const std::size_t last = std::min(
-        tree_.RowCount(), top + static_cast<std::size_t>(std::max(0, area.bottom()) / height) + 1);
+    const RowGeometry rows = Geometry();
+    const int height = rows.RowHeight();
+    const std::size_t first = rows.FirstRowFrom(area.top());
+    const std::size_t last = rows.EndRowTo(area.bottom(), tree_.RowCount());
     const QColor textColor = colors.color(group, QPalette::Text);
     QPen treePen(colors.color(group, QPalette::Mid), 0);
     treePen.setDashPattern({ 1, 1 });
@@ -320,8 +306,8 @@ void TOutline::paintRows(const QRect &area)
 
     for (std::size_t row = first; row < last; ++row) {
         const OutlineTree::Item item = tree_.ItemAtRow(row);
-        const int y = static_cast<int>(row - top) * height;
-        const std::int64_t left = textLeft(item);
+        const int y = static_cast<int>(rows.RowTop(row));
+        const std::int64_t left = rows.TextLeft(tree_.Level(item));
         // Far off the edges, where a row of a very long text may start, nothing is drawn.
         const int x = static_cast<int>(std::clamp<std::int64_t>(left, -(1 << 24), 1 << 24));
         const QRect slot(x - height, y, height, height);
@@ -344,7 +330,7 @@ void TOutline::paintRows(const QRect &area)
                     painter.drawLine(column, y, column, y + height - 1);
             }
         }
-        if (drawsSigns() && tree_.HasChildren(item)) {
+        if (rows.HasSign(tree_.HasChildren(item))) {
             painter.fillRect(slot.adjusted(2, 2, -2, -2), colors.color(group, QPalette::Base));
             drawSign(painter, slot, tree_.Expanded(item), textColor);
         }
@@ -641,23 +627,25 @@ void TOutline::handlePress(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
     const QPoint at = event->position().toPoint();
-    const std::size_t row = rowAt(at.y());
+    const RowGeometry rows = Geometry();
+    const std::size_t row = rows.RowAt(at.y(), tree_.RowCount());
     if (row == OutlineTree::noRow)
         return;
     SetCurrentRow(row);
     const OutlineTree::Item item = tree_.ItemAtRow(row);
-    if (event->button() == Qt::LeftButton && onSign(item, at.x()))
+    if (event->button() == Qt::LeftButton && onSign(rows, item, at.x()))
         change(item, Change::toggle);
 }
 
 void TOutline::handleDoubleClick(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    const std::size_t row = rowAt(at.y());
+    const RowGeometry rows = Geometry();
+    const std::size_t row = rows.RowAt(at.y(), tree_.RowCount());
     if (row == OutlineTree::noRow || event->button() != Qt::LeftButton)
         return;
     const OutlineTree::Item item = tree_.ItemAtRow(row);
-    if (onSign(item, at.x())) {
+    if (onSign(rows, item, at.x())) {
         handlePress(event); // a second click on the sign toggles again
         return;
     }
@@ -882,15 +870,15 @@ void TOutline::openMenu(const QPoint &global)
     QPoint at = global;
     if (at.isNull()) {
         // From the keyboard: at the current row's text.
-        const std::size_t row = CurrentRow();
-        const int y = static_cast<int>(
-                          std::min<std::size_t>(row >= topRow() ? row - topRow() : 0, pageRows()))
-            * RowHeight();
+        const RowGeometry rows = Geometry();
+        const std::int64_t bottom = rows.RowTop(CurrentRow()) + rows.RowHeight();
+        const int y = static_cast<int>(std::clamp<std::int64_t>(
+            bottom, rows.RowHeight(), std::int64_t(pageRows() + 1) * rows.RowHeight()));
         const int x = current_ == OutlineTree::none
             ? 0
-            : static_cast<int>(
-                std::clamp<std::int64_t>(textLeft(current_), 0, viewport()->width()));
-        at = viewport()->mapToGlobal(QPoint(x, y + RowHeight()));
+            : static_cast<int>(std::clamp<std::int64_t>(
+                rows.TextLeft(tree_.Level(current_)), 0, viewport()->width()));
+        at = viewport()->mapToGlobal(QPoint(x, y));
     }
     menu_->popup(at);
 }

@@ -2,6 +2,7 @@
 
 #include "OutlineExtent.h"
 #include "OutlineTree.h"
+#include "RowGeometry.h"
 #include "TStringList.h"
 
 #include <QAbstractScrollArea>
@@ -102,6 +103,8 @@ public:
     // The pixels scrolled off the left edge. The horizontal scroll bar counts pixels, or steps
     // of several pixels when the widest row is wider than an int can count.
     std::int64_t HorizontalOffset() const;
+    // Where the rows lie in the viewport as scrolled now.
+    RowGeometry Geometry() const;
     // Whether every item's width is measured, so the horizontal extent is final.
     bool ExtentSettled() const { return extent_.Settled(tree_); }
 
@@ -164,13 +167,8 @@ private:
     void measureAhead();
     void updateScrollBars();
     std::size_t pageRows() const;
-    std::size_t topRow() const;
-    // The row at viewport height `y`, or noRow below the last one.
-    std::size_t rowAt(int y) const;
-    // The x of the text of `item` in viewport coordinates.
-    std::int64_t textLeft(OutlineTree::Item item) const;
     // Whether viewport x `x` is on the sign of `item`'s row.
-    bool onSign(OutlineTree::Item item, int x) const;
+    bool onSign(const RowGeometry &rows, OutlineTree::Item item, int x) const;
     void search(const QString &typed);
     // Looks for `text` from the current item on; `inclusive`: the current item counts.
     void find(const QString &text, bool forward, bool inclusive);

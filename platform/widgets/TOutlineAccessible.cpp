@@ -4,8 +4,6 @@
 #include "TOutline.h"
 #include "TOutlineItemAccessible.h"
 
-#include <QScrollBar>
-
 #include <climits>
 
 TOutlineAccessible::TOutlineAccessible(TOutline *outline)
@@ -140,9 +138,8 @@ QAccessibleInterface *TOutlineAccessible::childAt(int x, int y) const
     const QPoint at = view->mapFromGlobal(QPoint(x, y));
     if (!view->rect().contains(at))
         return nullptr; // the frame or the scroll bars
-    const std::size_t row = static_cast<std::size_t>(outline()->verticalScrollBar()->value())
-        + static_cast<std::size_t>(at.y() / outline()->RowHeight());
-    if (row >= outline()->Tree().RowCount())
+    const std::size_t row = outline()->Geometry().RowAt(at.y(), outline()->Tree().RowCount());
+    if (row == OutlineTree::noRow)
         return nullptr;
     return Item(outline()->Tree().ItemAtRow(row));
 }

@@ -3,8 +3,10 @@
 #include "DisplayText.h"
 #include "TOutline.h"
 
-#include <QScrollBar>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdint>
 
 TOutlineItemAccessible::TOutlineItemAccessible(TOutline *outline, OutlineTree::Item item)
     : outline_(outline)
@@ -54,15 +56,16 @@ QRect TOutlineItemAccessible::rect() const
         return {};
     // The whole row from the sign slot to the right edge, in screen coordinates.
     const QWidget *view = outline_->viewport();
-    const long long height = outline_->RowHeight();
-    const long long top = outline_->verticalScrollBar()->value();
-    const long long y = (static_cast<long long>(row) - top) * height;
-    const long long x = height * (outline_->Tree().Level(item_) - 1) - outline_->HorizontalOffset();
+    const RowGeometry rows = outline_->Geometry();
+    const int height = rows.RowHeight();
+    const std::int64_t y = rows.RowTop(row);
+    const std::int64_t x = rows.SignLeft(outline_->Tree().Level(item_));
     if (y < -height || y > view->height())
         return {}; // far off screen; no need for coordinates that may not fit
-    const QPoint origin = view->mapToGlobal(QPoint(static_cast<int>(x), static_cast<int>(y)));
-    return QRect(
-        origin, QSize(std::max(1, view->width() - static_cast<int>(x)), static_cast<int>(height)));
+    // A row of a very long text may start far left of the viewport; what shows is its right part.
+    const int left = static_cast<int>(std::clamp<std::int64_t>(x, -(1 << 24), 1 << 24));
+    const QPoint origin = view->mapToGlobal(QPoint(left, static_cast<int>(y)));
+    return QRect(origin, QSize(std::max(1, view->width() - left), height));
 }
 
 QAccessible::State TOutlineItemAccessible::state() const
@@ -85,10 +88,11 @@ QAccessible::State TOutlineItemAccessible::state() const
         state.selected = true;
         state.focused = outline_->hasFocus();
     }
-    const long long top = outline_->verticalScrollBar()->value();
-    const long long shown = outline_->viewport()->height() / outline_->RowHeight() + 1;
-    const long long at = static_cast<long long>(row);
-    if (at < top || at >= top + shown) {
+    // Shown: the rows painting would draw, each at least partly in the viewport.
+    const RowGeometry rows = outline_->Geometry();
+    const int height = outline_->viewport()->height();
+    if (row < rows.FirstRowFrom(0)
+        || row >= rows.EndRowTo(height - 1, outline_->Tree().RowCount())) {
         state.invisible = true;
         state.offscreen = true;
     }

@@ -256,6 +256,8 @@ TEST(TOutlineFind, CountsAndFindsAcrossManyStretchesOfItems)
     EXPECT_EQ(w.current(), "needle=1");
     EXPECT_EQ(w.field().Note(), "1 из 1");
     run(w, typed("")); // nothing more typed: same text
+    EXPECT_EQ(w.current(), "needle=1");
+    EXPECT_EQ(w.field().Note(), "1 из 1");
     w.field().Line()->clear();
     run(w, typed("=v"));
     EXPECT_EQ(w.field().Note(), "1 из 20000, с начала");
@@ -403,6 +405,8 @@ TEST(TOutlineFind, OffersItsMenuOnARightClickAndOnTheMenuKey)
     // The Menu key opens the same menu, once.
     EXPECT_TRUE(press(w.outline, Qt::Key_Menu));
     EXPECT_TRUE(menu->isVisible());
+    // Below the start of the current row's text: f.ini, on the first row.
+    EXPECT_EQ(menu->pos(), w.outline->viewport()->mapToGlobal(QPoint(rowHeight, rowHeight)));
     EXPECT_EQ(w.outline->findChildren<QMenu *>().size(), 1);
     menu->hide();
 }

@@ -162,9 +162,11 @@ QPoint signAt(int row, int level)
 
 TEST(TOutline, RunsInTheTestProgramsApplication)
 {
-    // test_support makes the application object before the first test.
-    EXPECT_NE(&TestApplication(), nullptr);
-    EXPECT_NE(QApplication::instance(), nullptr);
+    // test_support makes the application object before the first test: a widget application
+    // on the headless platform, so these tests paint the same on any machine.
+    TestApplication();
+    EXPECT_NE(qobject_cast<QApplication *>(QCoreApplication::instance()), nullptr);
+    EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
 }
 
 const Strings sample = { "f.ini", "\t[a]", "\t\tk1", "\t\tk2", "\t[b]", "\t\tx", "\t[c]", "g" };
@@ -294,6 +296,8 @@ TEST(TOutline, AnswersTheMouse)
     EXPECT_EQ(
         rowsOf(outline), (Strings { "-f.ini", "-[a]", "k1", "k2", "-[b]*", "x", "[c]", "g" }));
     click(outline, textAt(5, 3));
+    EXPECT_EQ(
+        rowsOf(outline), (Strings { "-f.ini", "-[a]", "k1", "k2", "-[b]", "x*", "[c]", "g" }));
     // Collapsing the item that holds the current row makes that item current.
     click(outline, signAt(0, 1));
     EXPECT_EQ(rowsOf(outline), (Strings { "+f.ini*", "g" }));
@@ -594,6 +598,48 @@ TEST(TOutline, ScreenReadersNeverSeeAnOldItemAfterRefilling)
     EXPECT_EQ(tree->child(0)->text(QAccessible::Name), "new.ini");
 }
 
+TEST(TOutline, ScreenReadersFindEachRowWhereItIsPaintedAndClicked)
+{
+    const std::string wide(80, 'W');
+    const auto outline
+        = outlineOf({ "f", "\t[a]", "\t\tk1", "\t\tk2", "\t" + wide, "\t\tx", "\t[c]", "g" }, 3);
+    press(*outline, star);
+    for (int turn = 0; turn < 1000 && !outline->ExtentSettled(); ++turn)
+        QApplication::processEvents();
+    // Three rows exactly, under the horizontal scroll bar that the wide row brings.
+    outline->resize(
+        outline->width(), outline->height() + 3 * rowHeight - outline->viewport()->height());
+    QApplication::processEvents();
+    ASSERT_EQ(outline->viewport()->height(), 3 * rowHeight);
+    // Rows 2 to 4 on screen, moved 5 pixels left.
+    outline->verticalScrollBar()->setValue(2);
+    outline->horizontalScrollBar()->setValue(5);
+    ASSERT_EQ(outline->HorizontalOffset(), 5);
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(outline.get());
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->childCount(), 8);
+    const QPoint origin = outline->viewport()->mapToGlobal(QPoint(0, 0));
+    const int levels[] = { 1, 2, 3, 3, 2, 3, 2, 1 };
+    for (int row = 0; row < 8; ++row) {
+        SCOPED_TRACE(row);
+        QAccessibleInterface *item = tree->child(row);
+        ASSERT_TRUE(item);
+        const bool shown = row >= 2 && row <= 4;
+        EXPECT_EQ(item->state().invisible, !shown);
+        if (!shown)
+            continue;
+        // From the sign's slot to the right edge, at the row's height.
+        const QPoint slot(rowHeight * (levels[row] - 1) - 5, (row - 2) * rowHeight);
+        EXPECT_EQ(item->rect(),
+            QRect(origin + slot, QSize(outline->viewport()->width() - slot.x(), rowHeight)));
+        const QPoint text = textAt(row - 2, levels[row]) - QPoint(5, 0);
+        EXPECT_EQ(tree->childAt(origin.x() + text.x(), origin.y() + text.y()), item);
+        click(*outline, text);
+        EXPECT_EQ(outline->CurrentRow(), std::size_t(row));
+    }
+    EXPECT_EQ(tree->childAt(origin.x() + 5, origin.y() + 3 * rowHeight), nullptr);
+}
+
 TEST(TOutline, ScrollsTheTextHorizontally)
 {
     const auto outline = outlineOf({ "f", "\t" + std::string(80, 'W') }, 3);
@@ -659,6 +705,12 @@ TEST(TOutline, SetsItsPropertiesByName)
     EXPECT_EQ(outline.RowHeight(), 17);
     EXPECT_EQ(outline.ItemSeparator(), "/");
     EXPECT_EQ(outline.OutlineStyle(), TOutline::osPlusMinusText);
+    // Each property set by name takes effect where it is used.
+    outline.SetLines(listOf({ "f", "\tx" }));
+    EXPECT_EQ(outline.ItemPath(1), "f/x");
+    EXPECT_TRUE(outline.Geometry().HasSign(true));
+    EXPECT_TRUE(outline.setProperty("OutlineStyle", "osText"));
+    EXPECT_FALSE(outline.Geometry().HasSign(true));
 
     outline.SetStyle(TOutline::otStandard); // rows follow the font
     outline.setFont(testFont());
