@@ -1,7 +1,7 @@
 // The entry sequence: initialise the application, create the main window, run the loop.
 
-#include "TApplication.h"
-#include "TForm1.h"
+#include "ui/TForm1.h"
+#include "widgets/frame/TApplication.h"
 
 int main(int argc, char **argv)
 {

@@ -7,15 +7,15 @@
 // Every benchmark times itself (manual time, wall clock) so that setting up and tearing down
 // what it measures stays out of the figure.
 
-#include "BuildOutlineLines.h"
-#include "ExtractFileName.h"
-#include "LineTable.h"
-#include "OutlineTree.h"
-#include "ReadLines.h"
-#include "ReadOnlyFile.h"
-#include "TStringList.h"
-#include "TextBuffer.h"
-#include "UsableCpus.h"
+#include "core/ExtractFileName.h"
+#include "core/lines/LineTable.h"
+#include "core/lines/ReadLines.h"
+#include "core/lines/ReadOnlyFile.h"
+#include "core/lines/TStringList.h"
+#include "core/lines/TextBuffer.h"
+#include "core/lines/UsableCpus.h"
+#include "core/tree/OutlineTree.h"
+#include "outline/BuildOutlineLines.h"
 
 #include <benchmark/benchmark.h>
 

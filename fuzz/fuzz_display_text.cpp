@@ -3,8 +3,8 @@
 // against the whole decoding.
 #include "Check.h"
 
-#include "DisplayChars.h"
-#include "DisplayText.h"
+#include "text/DisplayChars.h"
+#include "text/DisplayText.h"
 
 #include <array>
 #include <cstddef>

@@ -1,10 +1,10 @@
 // The outline conversion against a plain reference, and the placement of its result.
 #include "Check.h"
 
-#include "BuildOutlineLines.h"
-#include "EOutlineError.h"
-#include "OutlineTree.h"
-#include "TStringList.h"
+#include "core/failures/EOutlineError.h"
+#include "core/lines/TStringList.h"
+#include "core/tree/OutlineTree.h"
+#include "outline/BuildOutlineLines.h"
 
 #include <algorithm>
 #include <cstddef>

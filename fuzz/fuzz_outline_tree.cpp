@@ -2,9 +2,9 @@
 // checked against a plain model of the tree.
 #include "Check.h"
 
-#include "EOutlineError.h"
-#include "OutlineTree.h"
-#include "TStringList.h"
+#include "core/failures/EOutlineError.h"
+#include "core/lines/TStringList.h"
+#include "core/tree/OutlineTree.h"
 
 #include <algorithm>
 #include <cstddef>

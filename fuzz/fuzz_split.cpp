@@ -1,11 +1,11 @@
 // Splitting a text into lines: SetText and LoadFromFile against a plain reference.
 #include "Check.h"
 
-#include "LineTable.h"
-#include "ReadLines.h"
-#include "ReadOnlyFile.h"
-#include "TStringList.h"
-#include "TextBuffer.h"
+#include "core/lines/LineTable.h"
+#include "core/lines/ReadLines.h"
+#include "core/lines/ReadOnlyFile.h"
+#include "core/lines/TStringList.h"
+#include "core/lines/TextBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

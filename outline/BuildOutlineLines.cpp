@@ -1,6 +1,6 @@
-#include "BuildOutlineLines.h"
+#include "outline/BuildOutlineLines.h"
 
-#include "TStringList.h"
+#include "core/lines/TStringList.h"
 
 #include <cstddef>
 #include <string_view>

@@ -5,12 +5,12 @@
 // A failure, a failed write included, prints its message to standard error and exits with
 // status 1.
 
-#include "BuildOutlineLines.h"
-#include "Exception.h"
-#include "ExtractFileName.h"
-#include "OutlineTree.h"
-#include "ReadOnlyFile.h"
-#include "TStringList.h"
+#include "core/ExtractFileName.h"
+#include "core/failures/Exception.h"
+#include "core/lines/ReadOnlyFile.h"
+#include "core/lines/TStringList.h"
+#include "core/tree/OutlineTree.h"
+#include "outline/BuildOutlineLines.h"
 
 #include <cerrno>
 #include <cstdio>

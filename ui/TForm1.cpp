@@ -1,13 +1,13 @@
-#include "TForm1.h"
+#include "ui/TForm1.h"
 
-#include "BuildOutlineLines.h"
-#include "DisplayPath.h"
-#include "ExtractFileName.h"
-#include "NativePath.h"
-#include "TLabel.h"
-#include "TOpenDialog.h"
-#include "TOutline.h"
-#include "TStringList.h"
+#include "core/ExtractFileName.h"
+#include "core/lines/TStringList.h"
+#include "outline/BuildOutlineLines.h"
+#include "widgets/controls/DisplayPath.h"
+#include "widgets/controls/NativePath.h"
+#include "widgets/controls/TLabel.h"
+#include "widgets/controls/TOpenDialog.h"
+#include "widgets/outline/TOutline.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TButton.h"
-#include "TForm.h"
-#include "TLabel.h"
-#include "TOpenDialog.h"
-#include "TOutline.h"
+#include "widgets/controls/TButton.h"
+#include "widgets/controls/TLabel.h"
+#include "widgets/controls/TOpenDialog.h"
+#include "widgets/frame/TForm.h"
+#include "widgets/outline/TOutline.h"
 
 // The viewer's main window. Its controls and settings come from its stored description
 // (TForm1.ui); each component below is bound to the control of the same name.

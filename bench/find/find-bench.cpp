@@ -16,10 +16,10 @@
 // --find, then searches the end's text and counts "="), prints the process's peak resident memory
 // in KiB as "peak_rss N".
 
-#include "OutlineFindField.h"
-#include "TApplication.h"
-#include "TForm1.h"
-#include "TOutline.h"
+#include "ui/TForm1.h"
+#include "widgets/frame/TApplication.h"
+#include "widgets/outline/OutlineFindField.h"
+#include "widgets/outline/TOutline.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,9 +7,9 @@
 // to the middle of the line and scrolled to its end. Prints one line per figure:
 // "step bytes milliseconds".
 
-#include "TApplication.h"
-#include "TOutline.h"
-#include "TStringList.h"
+#include "core/lines/TStringList.h"
+#include "widgets/frame/TApplication.h"
+#include "widgets/outline/TOutline.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

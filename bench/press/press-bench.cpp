@@ -24,10 +24,10 @@
 // "longest_block" and "blocks_over_5ms" (the event loop's stalls in those 200 ms) and
 // "click_to_dialog" (from the click to the end of the dialog's first paint), in ms.
 
-#include "TApplication.h"
-#include "TForm1.h"
-#include "TOpenDialog.h"
-#include "TOutline.h"
+#include "ui/TForm1.h"
+#include "widgets/controls/TOpenDialog.h"
+#include "widgets/frame/TApplication.h"
+#include "widgets/outline/TOutline.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "ExtractFileName.h"
+#include "core/ExtractFileName.h"
 
 std::string_view ExtractFileName(std::string_view path)
 {

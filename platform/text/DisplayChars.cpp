@@ -1,4 +1,4 @@
-#include "DisplayChars.h"
+#include "text/DisplayChars.h"
 
 #include <QStringDecoder>
 

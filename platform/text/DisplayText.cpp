@@ -1,6 +1,6 @@
-#include "DisplayText.h"
+#include "text/DisplayText.h"
 
-#include "DisplayChars.h"
+#include "text/DisplayChars.h"
 
 #include <QStringDecoder>
 

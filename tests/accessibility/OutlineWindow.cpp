@@ -1,10 +1,10 @@
 // A window with an outline, a button and a label, for a screen reader to look at. It prints
 // "ready" once shown and runs until closed or killed.
 
-#include "TButton.h"
-#include "TLabel.h"
-#include "TOutline.h"
-#include "TStringList.h"
+#include "core/lines/TStringList.h"
+#include "widgets/controls/TButton.h"
+#include "widgets/controls/TLabel.h"
+#include "widgets/outline/TOutline.h"
 
 #include <QApplication>
 #include <QTimer>

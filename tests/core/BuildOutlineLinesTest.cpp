@@ -1,5 +1,5 @@
-#include "BuildOutlineLines.h"
-#include "TStringList.h"
+#include "outline/BuildOutlineLines.h"
+#include "core/lines/TStringList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ItemSearch.h"
+#include "core/tree/ItemSearch.h"
 
-#include "OutlineTree.h"
-#include "TStringList.h"
+#include "core/lines/TStringList.h"
+#include "core/tree/OutlineTree.h"
 
 #include <gtest/gtest.h>
 

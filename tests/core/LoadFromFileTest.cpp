@@ -1,10 +1,10 @@
-#include "EFOpenError.h"
-#include "LineTable.h"
-#include "ReadLines.h"
-#include "ReadOnlyFile.h"
-#include "TStringList.h"
 #include "TestFiles.h"
-#include "TextBuffer.h"
+#include "core/failures/EFOpenError.h"
+#include "core/lines/LineTable.h"
+#include "core/lines/ReadLines.h"
+#include "core/lines/ReadOnlyFile.h"
+#include "core/lines/TStringList.h"
+#include "core/lines/TextBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "OutlineTree.h"
-#include "EOutlineError.h"
-#include "TStringList.h"
+#include "core/tree/OutlineTree.h"
+#include "core/failures/EOutlineError.h"
+#include "core/lines/TStringList.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // first test: the core's test programs have no frame, and their loads take leases that a
 // writer's open breaks.
 
-#include "ReadOnlyFile.h"
+#include "core/lines/ReadOnlyFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Faults of the system calls under a file's load, put in by SystemCallFaults, and a writer
 // changing the file while it is read.
-#include "EFOpenError.h"
-#include "LineTable.h"
-#include "ReadLines.h"
-#include "ReadOnlyFile.h"
-#include "ReadUnchangedFile.h"
 #include "SystemCallFaults.h"
-#include "TStringList.h"
 #include "TestFiles.h"
-#include "TextBuffer.h"
+#include "core/failures/EFOpenError.h"
+#include "core/lines/LineTable.h"
+#include "core/lines/ReadLines.h"
+#include "core/lines/ReadOnlyFile.h"
+#include "core/lines/ReadUnchangedFile.h"
+#include "core/lines/TStringList.h"
+#include "core/lines/TextBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TStringList.h"
-#include "Exception.h"
+#include "core/lines/TStringList.h"
+#include "core/failures/Exception.h"
 
 #include <gtest/gtest.h>
 

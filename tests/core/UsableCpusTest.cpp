@@ -1,4 +1,4 @@
-#include "UsableCpus.h"
+#include "core/lines/UsableCpus.h"
 
 #include <gtest/gtest.h>
 

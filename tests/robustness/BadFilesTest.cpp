@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 #include "Press.h"
 #include "QtPrinters.h"
-#include "TForm1.h"
+#include "ui/TForm1.h"
 
 #include <QDir>
 #include <QFile>

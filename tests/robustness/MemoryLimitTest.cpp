@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 #include "Press.h"
-#include "TForm1.h"
-#include "TOutline.h"
+#include "ui/TForm1.h"
+#include "widgets/outline/TOutline.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,8 +5,8 @@
 // Report: the box's caption, icon and buttons on one line each, then its text as it stands.
 // Written to the file named by the first argument, or to standard output.
 
-#include "TApplication.h"
-#include "TForm.h"
+#include "widgets/frame/TApplication.h"
+#include "widgets/frame/TForm.h"
 
 #include <QApplication>
 #include <QFile>

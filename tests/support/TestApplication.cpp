@@ -1,6 +1,6 @@
 #include "TestApplication.h"
 
-#include "TApplication.h"
+#include "widgets/frame/TApplication.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 #include "MainWindow.h"
-#include "TForm1.h"
+#include "ui/TForm1.h"
 
 #include <QApplication>
 #include <QPalette>

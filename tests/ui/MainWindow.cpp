@@ -1,8 +1,8 @@
 #include "MainWindow.h"
 
-#include "TApplication.h"
-#include "TForm1.h"
 #include "TestApplication.h"
+#include "ui/TForm1.h"
+#include "widgets/frame/TApplication.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "MainWindow.h"
 #include "QtPrinters.h"
-#include "TForm1.h"
+#include "ui/TForm1.h"
 
 #include <QApplication>
 #include <QScrollArea>

@@ -2,7 +2,7 @@
 
 #include "MainWindow.h"
 #include "ModalDriver.h"
-#include "TForm1.h"
+#include "ui/TForm1.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>

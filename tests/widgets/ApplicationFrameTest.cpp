@@ -1,9 +1,9 @@
-#include "EOutOfMemory.h"
-#include "EResNotFound.h"
 #include "ModalDriver.h"
 #include "QtPrinters.h"
-#include "TApplication.h"
 #include "TestApplication.h"
+#include "core/failures/EOutOfMemory.h"
+#include "core/failures/EResNotFound.h"
+#include "widgets/frame/TApplication.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>

@@ -1,9 +1,9 @@
 // The outline at the pixel density the test runs at (QT_SCALE_FACTOR, 1 when unset) and
 // under a dark palette, read back from what it paints.
 
-#include "TOutline.h"
-#include "TStringList.h"
 #include "TestApplication.h"
+#include "core/lines/TStringList.h"
+#include "widgets/outline/TOutline.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,5 +1,5 @@
-#include "DisplayText.h"
-#include "DisplayChars.h"
+#include "text/DisplayText.h"
+#include "text/DisplayChars.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "FormReader.h"
-#include "EReadError.h"
+#include "widgets/frame/FormReader.h"
 #include "QtPrinters.h"
-#include "TButton.h"
-#include "TForm.h"
-#include "TLabel.h"
-#include "TOpenDialog.h"
-#include "TOutline.h"
 #include "TestApplication.h"
+#include "core/failures/EReadError.h"
+#include "widgets/controls/TButton.h"
+#include "widgets/controls/TLabel.h"
+#include "widgets/controls/TOpenDialog.h"
+#include "widgets/frame/TForm.h"
+#include "widgets/outline/TOutline.h"
 
 #include <QBuffer>
 

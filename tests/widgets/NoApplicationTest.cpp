@@ -1,10 +1,10 @@
 // The application frame where there is no application object to show a failure: before the
 // program's TApplication is made and after it is gone. This program makes none of its own.
 
-#include "EResNotFound.h"
 #include "ModalDriver.h"
 #include "QtPrinters.h"
-#include "TApplication.h"
+#include "core/failures/EResNotFound.h"
+#include "widgets/frame/TApplication.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

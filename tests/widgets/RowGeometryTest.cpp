@@ -1,6 +1,6 @@
-#include "RowGeometry.h"
+#include "widgets/outline/RowGeometry.h"
 
-#include "OutlineTree.h"
+#include "core/tree/OutlineTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TOpenDialog.h"
+#include "widgets/controls/TOpenDialog.h"
 
 #include "ModalDriver.h"
 #include "QtPrinters.h"

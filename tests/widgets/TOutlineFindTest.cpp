@@ -1,9 +1,9 @@
-#include "TOutline.h"
+#include "widgets/outline/TOutline.h"
 
-#include "OutlineFindField.h"
 #include "QtPrinters.h"
-#include "TStringList.h"
 #include "TestApplication.h"
+#include "core/lines/TStringList.h"
+#include "widgets/outline/OutlineFindField.h"
 
 #include <QAction>
 #include <QApplication>

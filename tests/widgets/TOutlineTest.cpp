@@ -1,10 +1,10 @@
-#include "TOutline.h"
+#include "widgets/outline/TOutline.h"
 
-#include "DisplayText.h"
-#include "EOutlineError.h"
 #include "QtPrinters.h"
-#include "TStringList.h"
 #include "TestApplication.h"
+#include "core/failures/EOutlineError.h"
+#include "core/lines/TStringList.h"
+#include "text/DisplayText.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,0 +1,10 @@
+# iniview_layer(TARGET NAME): the headers of TARGET, which lives in the current source folder,
+# are included as "NAME/...", by TARGET itself and by whatever links it. The include path gets
+# a folder holding only a link named NAME to this one, so a header of a layer that TARGET does
+# not link cannot be included: a wrong-way include does not compile.
+function(iniview_layer target name)
+    set(root ${CMAKE_BINARY_DIR}/layers/${name})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
+    target_include_directories(${target} PUBLIC ${root})
+endfunction()

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/failures/Exception.h"
+
+// Raised when memory runs out; its message is always "Out of memory".
+class EOutOfMemory : public Exception
+{
+public:
+    EOutOfMemory()
+        : Exception("Out of memory")
+    { }
+    const char *ClassName() const override { return "EOutOfMemory"; }
+};

@@ -1,0 +1,121 @@
+#include "core/lines/LineTable.h"
+
+#include "core/failures/EOutOfMemory.h"
+#include "core/lines/MemoryBlock.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+LineTable::~LineTable()
+{
+    FreeBlock(data_, capacity_ * sizeof(LineRecord));
+}
+
+LineTable::LineTable(const LineTable &other)
+{
+    if (other.size_ == 0)
+        return;
+    reallocate(other.size_);
+    std::memcpy(data_, other.data_ + other.front_, other.size_ * sizeof(LineRecord));
+    size_ = other.size_;
+}
+
+LineTable::LineTable(LineTable &&other) noexcept
+    : data_(std::exchange(other.data_, nullptr))
+    , front_(std::exchange(other.front_, 0))
+    , size_(std::exchange(other.size_, 0))
+    , capacity_(std::exchange(other.capacity_, 0))
+{ }
+
+LineTable &LineTable::operator=(LineTable &&other) noexcept
+{
+    if (this != &other) {
+        FreeBlock(data_, capacity_ * sizeof(LineRecord));
+        data_ = std::exchange(other.data_, nullptr);
+        front_ = std::exchange(other.front_, 0);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+void LineTable::reallocate(std::size_t capacity)
+{
+    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(LineRecord))
+        throw EOutOfMemory();
+    data_ = static_cast<LineRecord *>(ResizeBlock(data_, capacity_ * sizeof(LineRecord),
+        capacity * sizeof(LineRecord), (front_ + size_) * sizeof(LineRecord)));
+    capacity_ = capacity;
+}
+
+void LineTable::Reset(std::size_t count, std::size_t front)
+{
+    size_ = 0;
+    front_ = 0;
+    if (front + count > capacity_) {
+        // Nothing to keep: a fresh block, not a copy of the old one.
+        FreeBlock(std::exchange(data_, nullptr), capacity_ * sizeof(LineRecord));
+        capacity_ = 0;
+        reallocate(front + count);
+    }
+    front_ = front;
+}
+
+void LineTable::grow(std::size_t count)
+{
+    const std::size_t doubled = capacity_ > std::numeric_limits<std::size_t>::max() / 2
+        ? std::numeric_limits<std::size_t>::max()
+        : capacity_ * 2;
+    reallocate(std::max({ front_ + count, doubled, std::size_t(16) }));
+}
+
+void LineTable::Append(const LineTable &other)
+{
+    if (other.size_ == 0)
+        return;
+    if (front_ + size_ + other.size_ > capacity_)
+        reallocate(front_ + size_ + other.size_);
+    std::memcpy(
+        data_ + front_ + size_, other.data_ + other.front_, other.size_ * sizeof(LineRecord));
+    size_ += other.size_;
+}
+
+void LineTable::Truncate(std::size_t count)
+{
+    if (count >= size_)
+        return;
+    size_ = count;
+    // The records dropped after a conversion are a tenth of a large table's pages: the peak
+    // that comes with the outline's nodes need not hold them.
+    ReleaseTail(data_, capacity_ * sizeof(LineRecord), (front_ + size_) * sizeof(LineRecord));
+}
+
+void LineTable::Insert(std::size_t index, const LineRecord &record)
+{
+    if (index == 0 && front_ > 0) {
+        data_[--front_] = record;
+        ++size_;
+        return;
+    }
+    if (front_ + size_ == capacity_)
+        grow(size_ + 1);
+    LineRecord *at = data_ + front_ + index;
+    std::memmove(at + 1, at, (size_ - index) * sizeof(LineRecord));
+    *at = record;
+    ++size_;
+}
+
+void LineTable::Erase(std::size_t index)
+{
+    if (index == 0) {
+        ++front_;
+        --size_;
+        return;
+    }
+    LineRecord *at = data_ + front_ + index;
+    std::memmove(at, at + 1, (size_ - index - 1) * sizeof(LineRecord));
+    --size_;
+}

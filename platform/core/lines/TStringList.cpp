@@ -1,0 +1,169 @@
+#include "core/lines/TStringList.h"
+
+#include "core/failures/EOutOfMemory.h"
+#include "core/failures/Exception.h"
+#include "core/lines/LineSplitter.h"
+#include "core/lines/ReadLines.h"
+#include "core/lines/ReadOnlyFile.h"
+#include "core/lines/ReadUnchangedFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Room after the text for a few more lines, such as the file name put before a loaded file.
+constexpr std::size_t spareBytes = 4096;
+
+// Records to reserve for a text of `size` bytes: a guess on the generous side, which costs
+// only address space until used (a size claimed by a file may be far more than it holds);
+// the table grows if the lines are shorter still.
+std::size_t expectedLines(std::size_t size)
+{
+    return std::min(size, std::size_t(64) << 20) / 24 + 16;
+}
+
+// A text of more bytes than a record can place cannot be in memory anyway.
+void checkFits(std::uint64_t offset, std::size_t size)
+{
+    if (size > LineRecord::longest || offset > LineRecord::farthest)
+        throw EOutOfMemory();
+}
+
+} // namespace
+
+void TStringList::outOfBounds(std::size_t index)
+{
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+void TStringList::ownText()
+{
+    text_ = text_ ? std::make_shared<TextBuffer>(*text_) : std::make_shared<TextBuffer>();
+}
+
+void TStringList::ownLines()
+{
+    lines_ = lines_ ? std::make_shared<LineTable>(*lines_) : std::make_shared<LineTable>();
+}
+
+std::string TStringList::Strings(std::size_t index) const
+{
+    const std::string_view body = Body(index);
+    std::string line(Indent(index), '\t');
+    line.append(body);
+    return line;
+}
+
+TStringList::Trim TStringList::trimBytes(std::size_t index) const
+{
+    const std::string_view body = Body(index);
+    const std::size_t first = body.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return { body.size(), 0, 0, 0 };
+    const std::size_t last = body.find_last_not_of(" \t");
+    return { first, last + 1 - first, body[first], body[last] };
+}
+
+void TStringList::Put(std::size_t index, std::string_view text)
+{
+    record(index);
+    checkFits(0, text.size());
+    // A view into our own buffer must be read through its offset: detaching moves the bytes.
+    const char *base = text_ ? text_->Data() : nullptr;
+    const bool inside = base && text.data() >= base && text.data() < base + text_->Size();
+    const std::size_t from = inside ? static_cast<std::size_t>(text.data() - base) : 0;
+    TextBuffer &buffer = writableText();
+    LineTable &lines = writableLines();
+    if (inside)
+        text = { buffer.Data() + from, text.size() };
+
+    LineRecord &line = lines[index];
+    // A text no longer than the line takes its place; a longer one goes to the end.
+    std::uint64_t offset = line.Offset();
+    if (text.size() <= line.Length())
+        std::memmove(buffer.Data() + offset, text.data(), text.size());
+    else
+        offset = buffer.Append(text);
+    checkFits(offset, text.size());
+    line = LineRecord::Of(offset, { buffer.Data() + offset, text.size() }, 0);
+}
+
+void TStringList::putTrimmedBytes(std::size_t index, std::size_t tabs)
+{
+    const Trim trim = Trimmed(index);
+    const std::string_view part = Body(index).substr(trim.first, trim.length);
+    if (tabs > 255) {
+        std::string text(tabs, '\t');
+        text.append(part);
+        Put(index, text);
+        return;
+    }
+    const LineRecord updated
+        = LineRecord::Of(record(index).Offset() + trim.first, part, static_cast<unsigned>(tabs));
+    writableLines()[index] = updated;
+}
+
+void TStringList::Insert(std::size_t index, std::string_view text)
+{
+    if (index > Count())
+        outOfBounds(index);
+    checkFits(0, text.size());
+    TextBuffer &buffer = writableText();
+    LineTable &lines = writableLines();
+    const std::uint64_t offset = buffer.Append(text);
+    checkFits(offset, text.size());
+    lines.Insert(index, LineRecord::Of(offset, { buffer.Data() + offset, text.size() }, 0));
+}
+
+void TStringList::Delete(std::size_t index)
+{
+    record(index);
+    writableLines().Erase(index);
+}
+
+void TStringList::Truncate(std::size_t count)
+{
+    if (count < Count())
+        writableLines().Truncate(count);
+}
+
+void TStringList::Clear()
+{
+    lines_.reset();
+    text_.reset();
+}
+
+void TStringList::SetText(std::string_view text)
+{
+    checkFits(text.size(), 0);
+    auto lines = std::make_shared<LineTable>();
+    lines->Reset(expectedLines(text.size()), 1);
+    LineSplitter splitter(*lines);
+    const std::size_t end = splitter.Finish(text.data(), text.size());
+    auto buffer = std::make_shared<TextBuffer>();
+    buffer->Reserve(end + spareBytes);
+    buffer->Append(text.substr(0, end));
+    adopt(std::move(buffer), std::move(lines));
+}
+
+void TStringList::LoadFromFile(const std::string &path)
+{
+    auto text = std::make_shared<TextBuffer>();
+    auto lines = std::make_shared<LineTable>();
+    ReadUnchangedFile(path, [&](ReadOnlyFile &file) {
+        checkFits(file.Size(), 0);
+        *text = TextBuffer(); // an attempt before this one is given back first
+        // One record to spare at the front: a line is usually put before the first next.
+        lines->Reset(expectedLines(file.Size()), 1);
+        ReadLines(file, *text, *lines);
+    }); // closed, and the lease given back, before anything else
+    text->Reserve(text->Size() + spareBytes);
+    adopt(std::move(text), std::move(lines));
+}
+
+void TStringList::adopt(std::shared_ptr<TextBuffer> text, std::shared_ptr<LineTable> lines)
+{
+    text_ = std::move(text);
+    lines_ = std::move(lines);
+}

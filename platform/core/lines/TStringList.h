@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/lines/LineTable.h"
+#include "core/lines/TextBuffer.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// An ordered, unsorted list of 8-bit lines indexed from 0. Lines are bytes, never decoded.
+//
+// All lines live in one shared text buffer with a fixed-size record per line (a LineTable),
+// so a list of millions of lines costs no heap object per line. Loading splits the text where
+// it was read, without moving it. A line may begin with tabs kept in its record instead of
+// the buffer (its indent), which is how a line is indented without moving its bytes; the
+// line's text is the indent followed by its body. Copies made with SharedText() and
+// SharedLines() share the buffer and the records; the list copies them before its next change
+// (copy on write).
+//
+// Indices out of range raise Exception "List index out of bounds (N)". Views returned by
+// Body() stay valid until the list is next changed.
+class TStringList
+{
+public:
+    TStringList() = default;
+
+    std::size_t Count() const { return lines_ ? lines_->Size() : 0; }
+    // A copy of line `index`, its indent included.
+    std::string Strings(std::size_t index) const;
+    // The tabs in front of line `index` that are kept apart from its bytes.
+    std::size_t Indent(std::size_t index) const { return record(index).Indent(); }
+    // The bytes of line `index` after its indent.
+    std::string_view Body(std::size_t index) const { return bytesOf(record(index)); }
+    // The spaces and tabs at the start of line `index`, its indent included.
+    std::size_t LeadingBlanks(std::size_t index) const
+    {
+        const LineRecord &line = record(index);
+        return line.Indent() + line.BlanksAtStart(bytesOf(line));
+    }
+    // What is left of line `index` when the spaces and tabs at both its ends are cut off:
+    // Body(index).substr(first, length), and its first and last byte when it is not empty.
+    struct Trim
+    {
+        std::size_t first;
+        std::size_t length;
+        char front;
+        char back;
+    };
+    // Reads only the two bytes it returns, unless the line starts or ends with hundreds of
+    // blanks.
+    Trim Trimmed(std::size_t index) const
+    {
+        const LineRecord &line = record(index);
+        if (line.Lead() >= LineRecord::many || line.Trail() >= LineRecord::many)
+            return trimBytes(index);
+        const std::size_t length = line.Length() - line.Lead() - line.Trail();
+        if (length == 0)
+            return { line.Lead(), 0, 0, 0 };
+        const char *first = text_->Data() + line.Offset() + line.Lead();
+        return { line.Lead(), length, first[0], first[length - 1] };
+    }
+
+    // Replaces line `index` with `text`, which may be a view into this list.
+    void Put(std::size_t index, std::string_view text);
+    // Replaces line `index` with `tabs` tab characters followed by what Trimmed(index) leaves
+    // of it; its bytes do not move. Constant time unless the line starts or ends with
+    // hundreds of blanks, or `tabs` is over 255.
+    void PutTrimmed(std::size_t index, std::size_t tabs)
+    {
+        const LineRecord &line = record(index);
+        if (tabs > 255 || line.Lead() >= LineRecord::many || line.Trail() >= LineRecord::many) {
+            putTrimmedBytes(index, tabs);
+            return;
+        }
+        const LineRecord updated = line.Trimmed(static_cast<unsigned>(tabs));
+        writableLines()[index] = updated;
+    }
+    // Inserts `text` before line `index`; `index` == Count() appends, so 0 is valid on an
+    // empty list. Later lines move up by one; inserting before the first line after a load
+    // costs no move.
+    void Insert(std::size_t index, std::string_view text);
+    void Add(std::string_view text) { Insert(Count(), text); }
+    // Removes line `index`; later lines move down by one.
+    void Delete(std::size_t index);
+    // Swaps two lines without touching their bytes.
+    void Exchange(std::size_t first, std::size_t second)
+    {
+        record(first);
+        record(second);
+        LineTable &lines = writableLines();
+        std::swap(lines[first], lines[second]);
+    }
+    // Removes every line from `count` on; does nothing when the list is not longer.
+    void Truncate(std::size_t count);
+    void Clear();
+
+    // Replaces the lines with the split of `text`: CR, LF and CR LF each end a line, LF CR and
+    // CR CR give an empty line between, the first NUL ends the text, and a break at the very
+    // end adds no empty line. Every other byte stays.
+    void SetText(std::string_view text);
+    // Replaces the lines with those of the file at `path`, split as by SetText, read again
+    // if the file changes meanwhile (see ReadUnchangedFile). Raises EFOpenError when the file
+    // cannot be opened or read or keeps changing, EOutOfMemory when it does not fit; the list
+    // is then unchanged.
+    void LoadFromFile(const std::string &path);
+
+    // The buffer and the records behind the lines, for a reader that keeps its own copy of
+    // the lines (the outline) without copying either. Null for a list never filled.
+    std::shared_ptr<const TextBuffer> SharedText() const { return text_; }
+    std::shared_ptr<const LineTable> SharedLines() const { return lines_; }
+
+private:
+    const LineRecord &record(std::size_t index) const
+    {
+        if (index >= Count())
+            outOfBounds(index);
+        return (*lines_)[index];
+    }
+    [[noreturn]] static void outOfBounds(std::size_t index);
+    std::string_view bytesOf(const LineRecord &line) const
+    {
+        return { text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()) };
+    }
+    Trim trimBytes(std::size_t index) const;
+    void putTrimmedBytes(std::size_t index, std::size_t tabs);
+    void adopt(std::shared_ptr<TextBuffer> text, std::shared_ptr<LineTable> lines);
+    // The buffer and the records, made this list's own first when it has none or shares them
+    // (copy on write).
+    TextBuffer &writableText()
+    {
+        if (!text_ || text_.use_count() > 1)
+            ownText();
+        return *text_;
+    }
+    LineTable &writableLines()
+    {
+        if (!lines_ || lines_.use_count() > 1)
+            ownLines();
+        return *lines_;
+    }
+    void ownText();
+    void ownLines();
+
+    std::shared_ptr<TextBuffer> text_;
+    std::shared_ptr<LineTable> lines_;
+};

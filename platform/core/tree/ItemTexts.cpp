@@ -1,0 +1,16 @@
+#include "core/tree/ItemTexts.h"
+
+#include <utility>
+
+ItemTexts::ItemTexts(std::shared_ptr<const TextBuffer> text, std::shared_ptr<const LineTable> lines)
+    : text_(std::move(text))
+    , lines_(std::move(lines))
+{ }
+
+std::string_view ItemTexts::Text(std::size_t item) const
+{
+    const LineRecord &line = (*lines_)[item];
+    const std::string_view body(
+        text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()));
+    return body.substr(line.BlanksAtStart(body));
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/lines/MemoryBlock.h"
+#include "core/lines/TStringList.h"
+#include "core/tree/ItemTexts.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The items of an outline control, without any user interface: an ordered tree below an
+// invisible root, built from lines by their leading blanks, with an expanded flag per item
+// and the list of visible rows.
+//
+// Items are numbered in document order (each item before its children), which is also the
+// order in which they are placed, so an item's descendants are exactly the items after it up
+// to End(item). Item i is line i of the list it was built from: the tree shares that list's
+// text and line records rather than copying them, and adds nine bytes per item (its parent,
+// its end with the expanded flag, and its level in one byte; the few levels over 254 are
+// kept apart). Rows are the visible items in document order.
+//
+// Invariant: a collapsed item has no expanded descendant, so expanding an item shows exactly
+// its children, and collapsing it hides exactly the rows after its own up to End(item).
+class OutlineTree
+{
+public:
+    using Item = std::uint32_t;
+    static constexpr Item none = std::numeric_limits<Item>::max();
+    static constexpr std::size_t noRow = std::numeric_limits<std::size_t>::max();
+
+    // Removes all items; never fails.
+    void Clear();
+
+    // Removes all items, then places each line of `lines` in list order: a line with t leading
+    // blanks (spaces and tabs), after a last item at level a (0 when empty), becomes a collapsed
+    // item at level min(t, a) + 1, the new last child of the last item's ancestor at level
+    // min(t, a), with the blanks cut off its text. A line with t > a + 1 raises EOutlineError
+    // "File load error"; the items placed before it stay and the rest are not added. Keeps a
+    // share of the list's text and records, not a reference to the list.
+    void Assign(const TStringList &lines);
+
+    std::size_t ItemCount() const { return items_.size(); }
+    // 1 for a top item, the parent's level plus 1 otherwise.
+    unsigned Level(Item item) const
+    {
+        const unsigned level = levels_[item];
+        return level < deep ? level : deepLevel(item);
+    }
+    // The item's line without its leading blanks.
+    std::string_view Text(Item item) const { return texts_.Text(item); }
+    // The items' texts, to be read on another thread.
+    const ItemTexts &Texts() const { return texts_; }
+    // The parent item, or `none` for a top item.
+    Item Parent(Item item) const { return items_[item].parent; }
+    // One past the last descendant of `item`.
+    Item End(Item item) const { return items_[item].end & endMask; }
+    bool HasChildren(Item item) const { return End(item) > item + 1; }
+    // The first child, or `none`.
+    Item FirstChild(Item item) const { return HasChildren(item) ? item + 1 : none; }
+    // The next item with the same parent, or `none`.
+    Item NextSibling(Item item) const;
+    bool Expanded(Item item) const { return items_[item].end & expandedFlag; }
+
+    // Expands `item`, showing its children collapsed; an invisible item's ancestors are
+    // expanded first. Does nothing to an item without children or already expanded.
+    void Expand(Item item);
+    // Collapses `item` and all its descendants. Does nothing to a collapsed item.
+    void Collapse(Item item);
+    // Expands `item` and every descendant that has children.
+    void ExpandAll(Item item);
+
+    std::size_t RowCount() const { return rows_.size(); }
+    Item ItemAtRow(std::size_t row) const { return rows_[row]; }
+    // The row showing `item`, or `noRow` when it is hidden; logarithmic in the row count.
+    std::size_t RowOf(Item item) const;
+    // The first row showing `item` or an item after it, RowCount() when there is none; so the
+    // visible descendants of a visible `item` are the rows after its own up to
+    // FirstRowFrom(End(item)). Logarithmic in the row count.
+    std::size_t FirstRowFrom(Item item) const;
+
+private:
+    // The top bit of a node's end; so a tree holds fewer than 2^31 items.
+    static constexpr std::uint32_t expandedFlag = 0x80000000u;
+    static constexpr std::uint32_t endMask = 0x7fffffffu;
+    // A level byte of this value stands for a level kept in deepLevels_.
+    static constexpr unsigned deep = 255;
+
+    struct Node
+    {
+        Item parent;
+        Item end; // with expandedFlag
+    };
+
+    unsigned deepLevel(Item item) const;
+    void setExpanded(Item item, bool expanded);
+    void showTopItems();
+
+    ItemTexts texts_;
+    std::vector<Node, BlockAllocator<Node>> items_;
+    std::vector<std::uint8_t, BlockAllocator<std::uint8_t>> levels_;
+    // The levels of deep items, in item order.
+    std::vector<std::pair<Item, unsigned>> deepLevels_;
+    std::vector<Item, BlockAllocator<Item>> rows_;
+};

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "widgets/frame/TForm.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Exception;
+class QApplication;
+
+// The application frame: owns the Qt application object, runs the single message loop, and
+// shows every failure that escapes the handling of a window message (the exception display).
+//
+// Event handlers of our own controls call Guard (or HandleException from a catch block), so
+// a failure never unwinds through Qt's own frames; QApplication::notify is guarded as well as
+// a last line of defence.
+class TApplication
+{
+public:
+    // Creates the Qt application object; the title comes from the executable's file name.
+    // Qt's own texts follow the desktop's language. Of the arguments only argv[0] reaches Qt,
+    // so Qt's command-line options do nothing (its environment variables still work). Starts
+    // no session bus where the desktop announces none, and creates no runtime folder. Raises
+    // Exception when no desktop can be reached.
+    TApplication(int &argc, char **argv);
+    ~TApplication();
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
+
+    // The title shown in the taskbar and as the caption of every failure message box.
+    const QString &Title() const { return title_; }
+
+    // Runs the initialisation procedure registered with the run time: none is, so it does
+    // nothing.
+    void Initialize() { }
+
+    // Builds a form of class T into `reference`: the reference is cleared, the form constructed
+    // with its stored description, then its OnCreate handler runs (a failure there goes to the
+    // exception display and creation goes on). The first form created becomes the main window.
+    // Raises what construction raises (EResNotFound without a description); `reference` then
+    // stays empty.
+    template<class T> void CreateForm(T *&reference)
+    {
+        reference = nullptr;
+        auto form = std::make_unique<T>();
+        form->ReadDescription();
+        T *made = form.get();
+        adopt(std::move(form));
+        reference = made;
+        created(*made);
+    }
+
+    // Shows the main window in its stored, normal state and runs the message loop until
+    // Terminate is called or the main window is closed.
+    void Run();
+    // Asks the loop to end by posting the quit message.
+    void Terminate();
+
+    // The exception display: releases any mouse grab, then shows the failure's message (with a
+    // full stop by the rule of DisplayMessage) in a critical message box captioned with the
+    // title, modal to the whole application. Returns when the user has closed the box.
+    void ShowException(const Exception &failure);
+
+    // Inside a catch block: shows the failure being handled, as WithCaughtFailure gives it,
+    // with the exception display of the running application. Without one (no Qt application
+    // object, or not ours) its start-up failure text goes to standard error instead.
+    static void HandleException();
+
+    // Runs `handler` and shows any failure escaping it; never throws.
+    static void Guard(const std::function<void()> &handler);
+
+    // The title rule for an executable's path: its file name (ExtractFileName), cut at its
+    // first ".", every character after the first in lower case.
+    static QString TitleFromPath(const QString &executablePath);
+    // The exception display's text for a message: "." appended when the message is not empty
+    // and its last byte is above "." (0x2E, compared unsigned).
+    static std::string DisplayMessage(const std::string &message);
+
+    // The whole life of the program: creates the application, runs `entry` (the entry
+    // sequence) and destroys the forms and the application. Returns 0; a failure leaving
+    // `entry` or start-up (of any kind, as WithCaughtFailure gives it) shows the "Application
+    // Error" box (and writes its text to standard error) and returns 1.
+    static int Execute(int &argc, char **argv, const std::function<void(TApplication &)> &entry);
+    // The "Application Error" text for a failure that left start-up.
+    static std::string StartupFailureText(const Exception &failure);
+
+private:
+    class Core;
+
+    // Inside a catch block: calls `use` with the failure being handled as an Exception: an
+    // Exception as it is, std::bad_alloc as EOutOfMemory, any other std::exception as an
+    // Exception with its what(), anything else as Exception "Unknown failure".
+    static void WithCaughtFailure(const std::function<void(const Exception &)> &use);
+
+    void adopt(std::unique_ptr<TForm> form);
+    void created(TForm &form);
+
+    // What Qt is given as its command line; it lives as long as the Qt application object.
+    int qtArgc_ = 1;
+    char *qtArgv_[2] = { nullptr, nullptr };
+    std::unique_ptr<Core> core_;
+    QString title_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm *mainForm_ = nullptr;
+};

@@ -1,0 +1,136 @@
+#include "widgets/frame/TForm.h"
+
+#include "core/failures/EResNotFound.h"
+#include "widgets/frame/FormReader.h"
+
+#include <QChildEvent>
+#include <QCloseEvent>
+#include <QFile>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+TForm::TForm()
+{
+    // Made here rather than in the initialiser list: adding a child sends this form an event at
+    // once, and event() reads members that must hold their values by then.
+    scroller_ = new QScrollArea(this);
+    client_ = new QWidget;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller_);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setFocusPolicy(Qt::NoFocus); // only the controls take the focus
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(client_);
+    // The window's colour fills the client area; controls that draw their own background
+    // (the outline) keep theirs.
+    scroller_->viewport()->setBackgroundRole(QPalette::Window);
+    scroller_->viewport()->setAutoFillBackground(true);
+    client_->setBackgroundRole(QPalette::Window);
+    client_->setAutoFillBackground(true);
+    client_->installEventFilter(this);
+    color_ = palette().color(QPalette::Window);
+}
+
+void TForm::ReadDescription()
+{
+    const QString name = QString::fromLatin1(metaObject()->className());
+    QFile description(QStringLiteral(":/forms/%1.ui").arg(name));
+    if (!description.open(QIODevice::ReadOnly))
+        throw EResNotFound("Resource " + name.toStdString() + " not found");
+    FormReader::Read(*this, description);
+}
+
+void TForm::SetLeft(int left)
+{
+    left_ = left;
+    placeWindow();
+}
+
+void TForm::SetTop(int top)
+{
+    top_ = top;
+    placeWindow();
+}
+
+void TForm::SetWidth(int width)
+{
+    width_ = width;
+    placeWindow();
+}
+
+void TForm::SetHeight(int height)
+{
+    height_ = height;
+    placeWindow();
+}
+
+void TForm::SetColor(const QColor &color)
+{
+    color_ = color;
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, color);
+    setPalette(colours);
+}
+
+// Width and Height include the frame, which is known only once the window manager has framed
+// the window; until then the frame is taken as none.
+void TForm::placeWindow()
+{
+    const QSize frame = frameGeometry().size() - size();
+    resize(std::max(1, width_ - frame.width()), std::max(1, height_ - frame.height()));
+    move(left_, top_);
+}
+
+bool TForm::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (!frameKnown_ && isWindow() && isVisible()
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+            || event->type() == QEvent::Show)
+        && frameGeometry().size() != size()) {
+        frameKnown_ = true;
+        placeWindow();
+    }
+    return handled;
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit Closed();
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == client_ && event->type() == QEvent::ChildAdded) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+    } else if (watched != client_ && watched->parent() == client_) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            fitClientArea();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The client area is at least as large as the controls reach, so the window scrolls when it
+// is smaller than they are.
+void TForm::fitClientArea()
+{
+    QSize reach(0, 0);
+    for (QWidget *control : client_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control->isHidden())
+            continue;
+        const QRect area = control->geometry();
+        reach = reach.expandedTo(QSize(area.right() + 1, area.bottom() + 1));
+    }
+    client_->setMinimumSize(reach);
+}

@@ -1,0 +1,100 @@
+#include "widgets/outline/OutlineItemAccessible.h"
+
+#include "text/DisplayText.h"
+#include "widgets/outline/TOutline.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdint>
+
+OutlineItemAccessible::OutlineItemAccessible(TOutline *outline, OutlineTree::Item item)
+    : outline_(outline)
+    , item_(item)
+{ }
+
+std::size_t OutlineItemAccessible::Row() const
+{
+    if (!outline_ || item_ >= outline_->Tree().ItemCount())
+        return OutlineTree::noRow;
+    return outline_->Tree().RowOf(item_);
+}
+
+bool OutlineItemAccessible::isValid() const
+{
+    return Row() != OutlineTree::noRow;
+}
+
+QWindow *OutlineItemAccessible::window() const
+{
+    return outline_ ? outline_->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface *OutlineItemAccessible::parent() const
+{
+    return outline_ ? QAccessible::queryAccessibleInterface(outline_.data()) : nullptr;
+}
+
+QString OutlineItemAccessible::text(QAccessible::Text t) const
+{
+    if (!isValid())
+        return {};
+    switch (t) {
+    case QAccessible::Name:
+        return DisplayText(outline_->Tree().Text(item_));
+    case QAccessible::Description:
+        return QStringLiteral("level %1").arg(outline_->Tree().Level(item_));
+    default:
+        return {};
+    }
+}
+
+QRect OutlineItemAccessible::rect() const
+{
+    const std::size_t row = Row();
+    if (row == OutlineTree::noRow)
+        return {};
+    // The whole row from the sign slot to the right edge, in screen coordinates.
+    const QWidget *view = outline_->viewport();
+    const RowGeometry rows = outline_->Geometry();
+    const int height = rows.RowHeight();
+    const std::int64_t y = rows.RowTop(row);
+    const std::int64_t x = rows.SignLeft(outline_->Tree().Level(item_));
+    if (y < -height || y > view->height())
+        return {}; // far off screen; no need for coordinates that may not fit
+    // A row of a very long text may start far left of the viewport; what shows is its right part.
+    const int left = static_cast<int>(std::clamp<std::int64_t>(x, -(1 << 24), 1 << 24));
+    const QPoint origin = view->mapToGlobal(QPoint(left, static_cast<int>(y)));
+    return QRect(origin, QSize(std::max(1, view->width() - left), height));
+}
+
+QAccessible::State OutlineItemAccessible::state() const
+{
+    QAccessible::State state;
+    const std::size_t row = Row();
+    if (row == OutlineTree::noRow) {
+        state.invalid = true;
+        return state;
+    }
+    const OutlineTree &tree = outline_->Tree();
+    state.selectable = true;
+    state.focusable = true;
+    if (tree.HasChildren(item_)) {
+        state.expandable = true;
+        state.expanded = tree.Expanded(item_);
+        state.collapsed = !tree.Expanded(item_);
+    }
+    if (row == outline_->CurrentRow()) {
+        state.selected = true;
+        state.focused = outline_->hasFocus();
+    }
+    // Shown: the rows painting would draw, each at least partly in the viewport.
+    const RowGeometry rows = outline_->Geometry();
+    const int height = outline_->viewport()->height();
+    if (row < rows.FirstRowFrom(0)
+        || row >= rows.EndRowTo(height - 1, outline_->Tree().RowCount())) {
+        state.invisible = true;
+        state.offscreen = true;
+    }
+    return state;
+}

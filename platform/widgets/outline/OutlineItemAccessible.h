@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/tree/OutlineTree.h"
+
+#include <QAccessibleInterface>
+#include <QPointer>
+
+class TOutline;
+
+// One item of a TOutline as assistive technology sees it: a tree item named by its shown
+// text, described by its level ("level 2"), expandable with its expanded or collapsed state,
+// selected (and focused while the control has the focus) when current. Valid while the item
+// exists and is visible; it reads the control afresh on every call and keeps no copy.
+class OutlineItemAccessible : public QAccessibleInterface
+{
+public:
+    OutlineItemAccessible(TOutline *outline, OutlineTree::Item item);
+
+    // The visible row of the item, or OutlineTree::noRow.
+    std::size_t Row() const;
+
+    bool isValid() const override;
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override;
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override;
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString &) override { }
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::TreeItem; }
+    QAccessible::State state() const override;
+
+private:
+    QPointer<TOutline> outline_;
+    OutlineTree::Item item_;
+};
