@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+using namespace iniview;
+
 namespace {
 
 // The code points of well-formed UTF-8 as UTF-16, or nothing: decoded by the bit patterns,

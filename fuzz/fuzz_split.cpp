@@ -15,6 +15,8 @@
 #include <string_view>
 #include <unistd.h>
 
+using namespace iniview;
+
 namespace {
 
 // The text cut at its first NUL, every CR LF and lone CR turned into LF, one final break

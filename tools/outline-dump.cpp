@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+using namespace iniview;
+
 namespace {
 
 // The golden files are written through this tool, so output that did not reach its file must

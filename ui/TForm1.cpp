@@ -24,11 +24,11 @@ void TForm1::Button1Click(QObject *)
         Outline1->Clear();
         // Released on every path out of this block, failures included.
         const auto list = std::make_unique<TStringList>();
-        const std::string path = NativePath(OpenDialog1->FileName());
+        const std::string path = iniview::NativePath(OpenDialog1->FileName());
         list->LoadFromFile(path);
-        list->Insert(0, ExtractFileName(path));
+        list->Insert(0, iniview::ExtractFileName(path));
         BuildOutlineLines(*list);
         Outline1->SetLines(*list);
     }
-    Label1->SetCaption(DisplayPath(OpenDialog1->FileName()));
+    Label1->SetCaption(iniview::DisplayPath(OpenDialog1->FileName()));
 }

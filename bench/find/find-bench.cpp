@@ -42,6 +42,8 @@
 #include <functional>
 #include <vector>
 
+using namespace iniview;
+
 extern char **environ;
 
 namespace {

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace iniview;
+
 namespace {
 
 double medianMs(std::vector<double> times)

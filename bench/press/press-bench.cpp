@@ -45,6 +45,8 @@
 #include <cstdio>
 #include <functional>
 
+using namespace iniview;
+
 namespace {
 
 QElapsedTimer clock_;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace iniview {
+
 std::string AbsolutePath(const std::string &path)
 {
     if (path.empty())
@@ -17,3 +19,5 @@ std::string AbsolutePath(const std::string &path)
         normal.pop_back();
     return normal;
 }
+
+} // namespace iniview

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace iniview {
+
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
@@ -43,3 +45,5 @@ std::size_t DisplayChars::FirstOffset(std::string_view bytes, bool utf8)
     return utf8 && bytes.substr(0, byteOrderMark.size()) == byteOrderMark ? byteOrderMark.size()
                                                                           : 0;
 }
+
+} // namespace iniview

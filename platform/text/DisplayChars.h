@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace iniview {
+
 // The characters DisplayText shows for some bytes, read one at a time without building a
 // string, so that a part of a long text can be measured or drawn from anywhere in it. The
 // bytes must outlive the reader.
@@ -59,3 +61,5 @@ private:
     const unsigned char *end_;
     const char16_t *windows1251_; // the character of each byte; null for UTF-8
 };
+
+} // namespace iniview

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace iniview {
+
 bool IsUtf8(std::string_view bytes)
 {
     const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
@@ -83,3 +85,5 @@ int ShownLeadByte(std::string_view bytes)
         return -1;
     return static_cast<unsigned char>(bytes[0]);
 }
+
+} // namespace iniview

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace iniview {
+
 // The characters shown on screen for 8-bit text that is kept as bytes: valid UTF-8 is decoded
 // as UTF-8 (a leading byte-order mark is then left out), anything else as Windows-1251, one
 // character per byte (a byte that code page leaves undefined gives the C1 control character
@@ -24,3 +26,5 @@ bool ShownAsLatin1(std::string_view bytes);
 // byte cannot tell (an empty text, or one that may start with a byte-order mark, which may not
 // be shown). Lets a search pass over texts without decoding them.
 int ShownLeadByte(std::string_view bytes);
+
+} // namespace iniview

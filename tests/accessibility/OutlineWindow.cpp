@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using namespace iniview;
+
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);

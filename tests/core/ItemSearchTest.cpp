@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+using namespace iniview;
+
 namespace {
 
 // `count` items "i<n>", every one whose number is a multiple of `every` also holding "hit".

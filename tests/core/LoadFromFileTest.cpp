@@ -24,6 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace iniview;
+
 namespace {
 
 using namespace std::string_literals;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace iniview;
+
 namespace {
 
 class ProcessSetUp : public ::testing::Environment

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+using namespace iniview;
+
 namespace {
 
 std::vector<std::string> linesOf(const TStringList &list)

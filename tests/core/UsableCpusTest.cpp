@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+using namespace iniview;
+
 TEST(UsableCpus, QuotaTextsGiveCpusRoundedUp)
 {
     struct Case

@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace iniview;
+
 namespace {
 
 // Set in the child: the folder with the files; the address space limit is set before main.

@@ -17,6 +17,8 @@
 #include <memory>
 #include <unistd.h>
 
+using namespace iniview;
+
 namespace {
 
 // A form class with no stored description.

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace iniview;
+
 namespace {
 
 std::unique_ptr<TApplication> application;

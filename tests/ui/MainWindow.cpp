@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QTest>
 
+using namespace iniview;
+
 TForm1 &MainWindow()
 {
     if (!Form1) {

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace iniview;
+
 Outcome Press(const QString &typed)
 {
     TForm1 &form = MainWindow();

@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace iniview;
+
 namespace {
 
 // A form class with no stored description.

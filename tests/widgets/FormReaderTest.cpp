@@ -14,6 +14,8 @@
 
 #include <string>
 
+using namespace iniview;
+
 namespace {
 
 // A form with a set-valued property, handlers to connect to and a signal of its own.

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace iniview;
+
 namespace {
 
 // Each kind of failure, with the class and message it is shown as.

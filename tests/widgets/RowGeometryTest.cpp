@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdint>
 
+using namespace iniview;
+
 namespace {
 
 // Rows 13 pixels high, row 4 at the top, scrolled 5 pixels to the right, signs drawn.

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace iniview;
+
 namespace {
 
 using Strings = std::vector<std::string>;

@@ -27,5 +27,5 @@ EFOpenError EFOpenError::ForPath(const std::string &path, int errorCode)
 
 EFOpenError EFOpenError::ForPath(const std::string &path, const char *cause)
 {
-    return EFOpenError("Cannot open file \"" + AbsolutePath(path) + "\". " + cause);
+    return EFOpenError("Cannot open file \"" + iniview::AbsolutePath(path) + "\". " + cause);
 }

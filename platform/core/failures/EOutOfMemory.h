@@ -2,6 +2,8 @@
 
 #include "core/failures/Exception.h"
 
+namespace iniview {
+
 // Raised when memory runs out; its message is always "Out of memory".
 class EOutOfMemory : public Exception
 {
@@ -11,3 +13,5 @@ public:
     { }
     const char *ClassName() const override { return "EOutOfMemory"; }
 };
+
+} // namespace iniview

@@ -9,6 +9,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace iniview {
+
 #endif
 
 namespace {
@@ -134,3 +137,5 @@ std::size_t LineSplitter::Finish(const char *text, std::size_t size)
         addLine(text, end);
     return end;
 }
+
+} // namespace iniview

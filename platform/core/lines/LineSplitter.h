@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace iniview {
+
 // Splits a text into lines as its bytes arrive, appending one record per line to a table;
 // the bytes themselves stay where they are. CR, LF and CR LF each end a line, LF CR and CR CR
 // give an empty line between, the first NUL ends the text, and a break at the very end adds no
@@ -50,3 +52,5 @@ private:
     bool stopped_ = false; // a line started at limit_ or later
     bool skip_ = false; // the line being read started before the range
 };
+
+} // namespace iniview

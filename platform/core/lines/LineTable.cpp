@@ -9,6 +9,8 @@
 #include <limits>
 #include <utility>
 
+namespace iniview {
+
 LineTable::~LineTable()
 {
     FreeBlock(data_, capacity_ * sizeof(LineRecord));
@@ -119,3 +121,5 @@ void LineTable::Erase(std::size_t index)
     std::memmove(at, at + 1, (size_ - index - 1) * sizeof(LineRecord));
     --size_;
 }
+
+} // namespace iniview

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace iniview {
+
 // Where one line of a list sits in its text buffer, and what its ends hold: the line is
 // Indent() tab characters, kept here rather than in the buffer, followed by the Length()
 // bytes at Offset(). Lead() and Trail() count the blanks (spaces and tabs) at the start and
@@ -115,3 +117,5 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0; // slots, spare ones included
 };
+
+} // namespace iniview

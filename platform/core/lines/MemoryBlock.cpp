@@ -10,6 +10,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace iniview {
+
 namespace {
 
 // From this size on a block is a mapping of its own. The C heap would remap such a block on
@@ -100,3 +102,5 @@ void FreeBlock(void *block, std::size_t capacity)
     else
         std::free(block);
 }
+
+} // namespace iniview

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <new>
 
+namespace iniview {
+
 // Growable blocks of raw memory for the text buffer and the line tables. A large block is
 // mapped from the system on its own, so growing it remaps its pages instead of copying them,
 // freeing it gives them back at once, and it is backed by huge pages where the system offers
@@ -39,3 +41,5 @@ template<typename T> struct BlockAllocator
 
     template<typename U> bool operator==(const BlockAllocator<U> &) const noexcept { return true; }
 };
+
+} // namespace iniview

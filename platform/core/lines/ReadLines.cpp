@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace iniview {
+
 namespace {
 
 // Bytes read at a time: small enough that the split finds them still in the cache.
@@ -165,3 +167,5 @@ void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size
     readInTurn(file, text, splitter);
     text.Resize(splitter.Finish(text.Data(), text.Size()));
 }
+
+} // namespace iniview

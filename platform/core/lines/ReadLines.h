@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace iniview {
+
 class LineTable;
 class ReadOnlyFile;
 class TextBuffer;
@@ -17,3 +19,5 @@ class TextBuffer;
 // 1: in turn, by this thread). Where the threads cannot be started, it is read in turn.
 // Whether the file changed or ended early meanwhile is for the caller to ask `file`.
 void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t parts = 0);
+
+} // namespace iniview

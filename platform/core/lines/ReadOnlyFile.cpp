@@ -10,6 +10,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+namespace iniview {
+
 namespace {
 
 bool sameTime(const timespec &a, const timespec &b)
@@ -114,3 +116,5 @@ bool ReadOnlyFile::Changed() const
     // A lease being broken reads as the type it is being broken to.
     return leased_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK;
 }
+
+} // namespace iniview

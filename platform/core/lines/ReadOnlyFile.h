@@ -5,6 +5,8 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace iniview {
+
 // A regular file opened for reading only, never created, and shared with readers only: while
 // it is open the process holds a read lease, so the open fails while another process has the
 // file open for writing, and a writer's open waits until the file is closed (or until the
@@ -62,3 +64,5 @@ private:
 //   address space that stays taken, so under a memory limit a file would load with less room
 //   the more threads had run (the reader's, the toolkit's), and fail with more.
 void PrepareProcess();
+
+} // namespace iniview

@@ -3,6 +3,8 @@
 #include "core/failures/EFOpenError.h"
 #include "core/lines/ReadOnlyFile.h"
 
+namespace iniview {
+
 namespace {
 
 // A file rewritten now and then is caught between two writes on a later attempt; one that is
@@ -26,3 +28,5 @@ void ReadUnchangedFile(const std::string &path, const std::function<void(ReadOnl
             throw EFOpenError::ForPath(path, "The file changed while it was read");
     }
 }
+
+} // namespace iniview

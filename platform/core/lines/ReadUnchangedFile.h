@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+namespace iniview {
+
 class ReadOnlyFile;
 
 // Opens the file at `path` (a ReadOnlyFile) and runs `read` on it, then checks that the file
@@ -15,3 +17,5 @@ class ReadOnlyFile;
 // an unchanged file before its size ("... The read ended before the end of the file"), and
 // whatever `read` raises.
 void ReadUnchangedFile(const std::string &path, const std::function<void(ReadOnlyFile &)> &read);
+
+} // namespace iniview

@@ -10,6 +10,15 @@
 #include <algorithm>
 #include <cstring>
 
+using iniview::EOutOfMemory;
+using iniview::LineRecord;
+using iniview::LineSplitter;
+using iniview::LineTable;
+using iniview::ReadLines;
+using iniview::ReadOnlyFile;
+using iniview::ReadUnchangedFile;
+using iniview::TextBuffer;
+
 namespace {
 
 // Room after the text for a few more lines, such as the file name put before a loaded file.

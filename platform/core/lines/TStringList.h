@@ -36,7 +36,7 @@ public:
     // The spaces and tabs at the start of line `index`, its indent included.
     std::size_t LeadingBlanks(std::size_t index) const
     {
-        const LineRecord &line = record(index);
+        const iniview::LineRecord &line = record(index);
         return line.Indent() + line.BlanksAtStart(bytesOf(line));
     }
     // What is left of line `index` when the spaces and tabs at both its ends are cut off:
@@ -52,8 +52,8 @@ public:
     // blanks.
     Trim Trimmed(std::size_t index) const
     {
-        const LineRecord &line = record(index);
-        if (line.Lead() >= LineRecord::many || line.Trail() >= LineRecord::many)
+        const iniview::LineRecord &line = record(index);
+        if (line.Lead() >= iniview::LineRecord::many || line.Trail() >= iniview::LineRecord::many)
             return trimBytes(index);
         const std::size_t length = line.Length() - line.Lead() - line.Trail();
         if (length == 0)
@@ -69,12 +69,13 @@ public:
     // hundreds of blanks, or `tabs` is over 255.
     void PutTrimmed(std::size_t index, std::size_t tabs)
     {
-        const LineRecord &line = record(index);
-        if (tabs > 255 || line.Lead() >= LineRecord::many || line.Trail() >= LineRecord::many) {
+        const iniview::LineRecord &line = record(index);
+        if (tabs > 255 || line.Lead() >= iniview::LineRecord::many
+            || line.Trail() >= iniview::LineRecord::many) {
             putTrimmedBytes(index, tabs);
             return;
         }
-        const LineRecord updated = line.Trimmed(static_cast<unsigned>(tabs));
+        const iniview::LineRecord updated = line.Trimmed(static_cast<unsigned>(tabs));
         writableLines()[index] = updated;
     }
     // Inserts `text` before line `index`; `index` == Count() appends, so 0 is valid on an
@@ -89,7 +90,7 @@ public:
     {
         record(first);
         record(second);
-        LineTable &lines = writableLines();
+        iniview::LineTable &lines = writableLines();
         std::swap(lines[first], lines[second]);
     }
     // Removes every line from `count` on; does nothing when the list is not longer.
@@ -108,33 +109,34 @@ public:
 
     // The buffer and the records behind the lines, for a reader that keeps its own copy of
     // the lines (the outline) without copying either. Null for a list never filled.
-    std::shared_ptr<const TextBuffer> SharedText() const { return text_; }
-    std::shared_ptr<const LineTable> SharedLines() const { return lines_; }
+    std::shared_ptr<const iniview::TextBuffer> SharedText() const { return text_; }
+    std::shared_ptr<const iniview::LineTable> SharedLines() const { return lines_; }
 
 private:
-    const LineRecord &record(std::size_t index) const
+    const iniview::LineRecord &record(std::size_t index) const
     {
         if (index >= Count())
             outOfBounds(index);
         return (*lines_)[index];
     }
     [[noreturn]] static void outOfBounds(std::size_t index);
-    std::string_view bytesOf(const LineRecord &line) const
+    std::string_view bytesOf(const iniview::LineRecord &line) const
     {
         return { text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()) };
     }
     Trim trimBytes(std::size_t index) const;
     void putTrimmedBytes(std::size_t index, std::size_t tabs);
-    void adopt(std::shared_ptr<TextBuffer> text, std::shared_ptr<LineTable> lines);
+    void adopt(
+        std::shared_ptr<iniview::TextBuffer> text, std::shared_ptr<iniview::LineTable> lines);
     // The buffer and the records, made this list's own first when it has none or shares them
     // (copy on write).
-    TextBuffer &writableText()
+    iniview::TextBuffer &writableText()
     {
         if (!text_ || text_.use_count() > 1)
             ownText();
         return *text_;
     }
-    LineTable &writableLines()
+    iniview::LineTable &writableLines()
     {
         if (!lines_ || lines_.use_count() > 1)
             ownLines();
@@ -143,6 +145,6 @@ private:
     void ownText();
     void ownLines();
 
-    std::shared_ptr<TextBuffer> text_;
-    std::shared_ptr<LineTable> lines_;
+    std::shared_ptr<iniview::TextBuffer> text_;
+    std::shared_ptr<iniview::LineTable> lines_;
 };

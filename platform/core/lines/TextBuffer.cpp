@@ -9,6 +9,8 @@
 #include <limits>
 #include <utility>
 
+namespace iniview {
+
 TextBuffer::~TextBuffer()
 {
     FreeBlock(data_, capacity_);
@@ -87,3 +89,5 @@ std::size_t TextBuffer::Append(std::string_view bytes)
     size_ += bytes.size();
     return offset;
 }
+
+} // namespace iniview

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace iniview {
+
 // One growable block of bytes (a MemoryBlock): growing a large one remaps it instead of
 // copying it, so no second copy exists at the peak. Every allocation failure raises
 // EOutOfMemory; the contents are never decoded.
@@ -37,3 +39,5 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
+
+} // namespace iniview

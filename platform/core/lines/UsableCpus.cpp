@@ -9,6 +9,8 @@
 
 #include <sched.h>
 
+namespace iniview {
+
 namespace {
 
 std::optional<long long> numberAt(std::string_view text)
@@ -111,3 +113,5 @@ std::size_t UsableCpus()
         cpus = std::min(cpus, std::max<std::size_t>(1, *quota));
     return cpus;
 }
+
+} // namespace iniview

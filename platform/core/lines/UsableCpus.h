@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+namespace iniview {
+
 // How many CPUs this process may keep busy at once: the CPUs of its affinity mask, and no
 // more than its control group's CPU quota allows where one is set (rounded up, since a
 // fraction of a CPU still runs a thread). At least 1.
@@ -16,3 +18,5 @@ std::optional<std::size_t> CpusOfQuota(std::string_view cpuMax);
 // The same from a version 1 group's `cpu.cfs_quota_us` and `cpu.cfs_period_us` texts (a
 // quota of -1 is none).
 std::optional<std::size_t> CpusOfQuota(std::string_view quota, std::string_view period);
+
+} // namespace iniview

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <utility>
 
+namespace iniview {
+
 ItemSearch::ItemSearch(ItemTexts texts, std::size_t count, Test test, Goal goal, std::size_t start,
     bool forward, unsigned workers)
     : texts_(std::move(texts))
@@ -94,3 +96,5 @@ std::size_t ItemSearch::CountBefore(std::size_t item) const
         before += test_(texts_.Text(at)) ? 1 : 0;
     return before;
 }
+
+} // namespace iniview

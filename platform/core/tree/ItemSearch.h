@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace iniview {
+
 // One search through the items of an outline for those whose text a test accepts, shared by
 // several threads: each calls Work(), which takes stretches of items in turn until none is
 // left, so the work spreads over whoever calls it and nothing waits for anyone.
@@ -69,3 +71,5 @@ private:
     // Goal::count: the accepted items of each stretch; each is written by one thread only.
     std::vector<std::uint32_t> counts_;
 };
+
+} // namespace iniview

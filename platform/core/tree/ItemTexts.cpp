@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace iniview {
+
 ItemTexts::ItemTexts(std::shared_ptr<const TextBuffer> text, std::shared_ptr<const LineTable> lines)
     : text_(std::move(text))
     , lines_(std::move(lines))
@@ -14,3 +16,5 @@ std::string_view ItemTexts::Text(std::size_t item) const
         text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()));
     return body.substr(line.BlanksAtStart(body));
 }
+
+} // namespace iniview

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+namespace iniview {
+
 // The texts of an outline's items: item i is line i of the list the outline was built from,
 // without its leading blanks. Shares that list's text and line records, which nothing changes
 // once shared, so a copy may be read on any thread while the outline goes on changing its
@@ -24,3 +26,5 @@ private:
     std::shared_ptr<const TextBuffer> text_;
     std::shared_ptr<const LineTable> lines_;
 };
+
+} // namespace iniview

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace iniview {
+
 void OutlineTree::Clear()
 {
     rows_.clear();
@@ -166,3 +168,5 @@ void OutlineTree::ExpandAll(Item item)
             setExpanded(descendant, true);
     }
 }
+
+} // namespace iniview

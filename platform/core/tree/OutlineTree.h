@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace iniview {
+
 // The items of an outline control, without any user interface: an ordered tree below an
 // invisible root, built from lines by their leading blanks, with an expanded flag per item
 // and the list of visible rows.
@@ -106,3 +108,5 @@ private:
     std::vector<std::pair<Item, unsigned>> deepLevels_;
     std::vector<Item, BlockAllocator<Item>> rows_;
 };
+
+} // namespace iniview

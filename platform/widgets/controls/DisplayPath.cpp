@@ -4,6 +4,8 @@
 #include "text/DisplayText.h"
 #include "widgets/controls/NativePath.h"
 
+namespace iniview {
+
 QString DisplayPath(const QString &path)
 {
     try {
@@ -13,3 +15,5 @@ QString DisplayPath(const QString &path)
         return path;
     }
 }
+
+} // namespace iniview

@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <vector>
 
+namespace iniview {
+
 namespace {
 
 // The entries of `folder` whose names decode to `name`: none, one, or more when their bytes
@@ -55,3 +57,5 @@ std::string NativePath(const QString &path)
     }
     return native;
 }
+
+} // namespace iniview

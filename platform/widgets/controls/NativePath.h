@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace iniview {
+
 // The bytes of `path` as the file system holds them. Qt decodes file names as UTF-8 and turns
 // bytes that are not into U+FFFD, so such a name cannot be encoded back; each component that
 // holds U+FFFD is looked up among the entries of its folder instead, and the one entry that
@@ -12,3 +14,5 @@
 // entries decode to the same component: the text cannot tell which file was meant, and none
 // is guessed.
 std::string NativePath(const QString &path);
+
+} // namespace iniview

@@ -29,5 +29,5 @@ signals:
     void OnClick(QObject *sender);
 
 private:
-    ControlFont font_ { *this };
+    iniview::ControlFont font_ { *this };
 };

@@ -42,5 +42,5 @@ private:
 
     QString caption_;
     bool autoSize_ = true;
-    ControlFont font_ { *this };
+    iniview::ControlFont font_ { *this };
 };

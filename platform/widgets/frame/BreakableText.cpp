@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QTextBoundaryFinder>
 
+namespace iniview {
+
 namespace {
 
 bool endsPart(QChar c)
@@ -53,3 +55,5 @@ QString BreakableText(const QString &text, const QFontMetrics &metrics, int widt
     }
     return out;
 }
+
+} // namespace iniview

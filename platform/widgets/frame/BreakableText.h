@@ -4,6 +4,8 @@
 
 class QFontMetrics;
 
+namespace iniview {
+
 // The zero-width space: a place where a line may break, drawn as nothing.
 inline constexpr char16_t LineBreakChance = u'\u200B';
 
@@ -12,3 +14,5 @@ inline constexpr char16_t LineBreakChance = u'\u200B';
 // between such places that is wider than `width` in `metrics`, after each of its characters.
 // Removing every LineBreakChance gives `text` back.
 QString BreakableText(const QString &text, const QFontMetrics &metrics, int width);
+
+} // namespace iniview

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace iniview {
+
 ControlFont::ControlFont(QWidget &control, QString name, int pixels)
     : control_(control)
     , name_(std::move(name))
@@ -40,3 +42,5 @@ void ControlFont::apply() const
     font.setBold(bold_);
     control_.setFont(font);
 }
+
+} // namespace iniview

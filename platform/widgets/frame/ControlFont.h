@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace iniview {
+
 // A control's own font as its form description stores it: a font name, a character height
 // in pixels and whether it is bold. Each change gives the control that font at once: the
 // named font, or any sans-serif font when it is missing; the height only when above 0.
@@ -29,3 +31,5 @@ private:
     int height_;
     bool bold_ = false;
 };
+
+} // namespace iniview

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace iniview {
+
 ErrorBox::ErrorBox(QWidget *over, const QString &caption, const QString &text)
     : QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok,
         over && over->isVisible() ? over : nullptr)
@@ -67,3 +69,5 @@ void ErrorBox::showBreakable()
     given->hide();
     grid->addWidget(shown, row, column, rows, columns);
 }
+
+} // namespace iniview

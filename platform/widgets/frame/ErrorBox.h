@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+namespace iniview {
+
 // The box that shows a failure: the stop icon, plain text and a single OK button, modal to the
 // whole application, centred over `over` when that is shown (else over the screen) and kept
 // on the screen. A text longer than a line wraps where it may, and a path also after each
@@ -18,3 +20,5 @@ protected:
 private:
     void showBreakable();
 };
+
+} // namespace iniview

@@ -14,6 +14,8 @@
 #include <QRect>
 #include <QVariant>
 
+namespace iniview {
+
 namespace {
 
 // A published component is a property of the form that points to a control; the control of
@@ -348,3 +350,5 @@ void FormReader::failUnsupported()
 {
     fail(QStringLiteral("Element %1 is not supported here").arg(xml_.name()));
 }
+
+} // namespace iniview

@@ -10,6 +10,8 @@ class QVariant;
 class QWidget;
 class TForm;
 
+namespace iniview {
+
 // Reads a form description (the subset of the Qt Designer format our forms use) into an
 // existing form:
 // - the top-level <widget> is the form itself: its name becomes the form's object name and
@@ -68,3 +70,5 @@ private:
     QXmlStreamReader xml_;
     bool formRead_ = false;
 };
+
+} // namespace iniview

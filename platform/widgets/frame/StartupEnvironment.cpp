@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+namespace iniview {
+
 namespace {
 
 bool active = false;
@@ -67,3 +69,5 @@ bool StartupEnvironment::Active()
 {
     return active;
 }
+
+} // namespace iniview

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace iniview {
+
 // While one exists, Qt can start without reaching outside the process. Where the desktop
 // announces no session bus, none is launched, for the life of the process; a bus announced by
 // its address, or by the socket in the runtime folder, is used as ever. No runtime folder is
@@ -25,3 +27,5 @@ private:
     bool hadTemporary_;
     QByteArray temporary_;
 };
+
+} // namespace iniview

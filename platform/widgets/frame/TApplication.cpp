@@ -65,7 +65,8 @@ void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &
 {
     if (type != QtFatalMsg) {
         // Qt's complaints about the runtime folder that is withheld on purpose.
-        if (StartupEnvironment::Active() && message.startsWith(QLatin1String("QStandardPaths: ")))
+        if (iniview::StartupEnvironment::Active()
+            && message.startsWith(QLatin1String("QStandardPaths: ")))
             return;
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         return;
@@ -105,7 +106,7 @@ QIcon mainIcon()
 
 void showMessage(QWidget *over, const QString &caption, const QString &text)
 {
-    ErrorBox box(over, caption, text);
+    iniview::ErrorBox box(over, caption, text);
     box.exec();
 }
 
@@ -113,14 +114,14 @@ void showMessage(QWidget *over, const QString &caption, const QString &text)
 
 TApplication::TApplication(int &argc, char **argv)
 {
-    PrepareProcess(); // once for the process, before any file is opened
+    iniview::PrepareProcess(); // once for the process, before any file is opened
     // Qt acts on options in its command line (-qwindowtitle, -style, -stylesheet,
     // -platformpluginpath...), and the viewer takes none: Qt gets the program's name alone.
     static char unnamed[] = "iniview";
     qtArgv_[0] = argc > 0 && argv[0] ? argv[0] : unnamed;
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     {
-        const StartupEnvironment startup;
+        const iniview::StartupEnvironment startup;
         core_ = std::make_unique<Core>(qtArgc_, qtArgv_, *this);
     }
     qInstallMessageHandler(previous);
@@ -184,7 +185,7 @@ void TApplication::ShowException(const Exception &failure)
 {
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    showMessage(mainForm_, title_, DisplayText(DisplayMessage(failure.Message())));
+    showMessage(mainForm_, title_, iniview::DisplayText(DisplayMessage(failure.Message())));
 }
 
 void TApplication::WithCaughtFailure(const std::function<void(const Exception &)> &use)
@@ -194,7 +195,7 @@ void TApplication::WithCaughtFailure(const std::function<void(const Exception &)
     } catch (const Exception &failure) {
         use(failure);
     } catch (const std::bad_alloc &) {
-        use(EOutOfMemory());
+        use(iniview::EOutOfMemory());
     } catch (const std::exception &failure) {
         use(Exception(failure.what()));
     } catch (...) {
@@ -228,7 +229,8 @@ void TApplication::Guard(const std::function<void()> &handler)
 QString TApplication::TitleFromPath(const QString &executablePath)
 {
     const QByteArray path = executablePath.toUtf8();
-    const std::string_view file = ExtractFileName(std::string_view(path.constData(), path.size()));
+    const std::string_view file
+        = iniview::ExtractFileName(std::string_view(path.constData(), path.size()));
     QString name = QString::fromUtf8(file.data(), qsizetype(file.size()));
     const qsizetype stop = name.indexOf(u'.');
     if (stop >= 0)
@@ -252,7 +254,7 @@ std::string TApplication::StartupFailureText(const Exception &failure)
     std::string moduleName = "iniview";
     std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(origin);
     if (origin && dladdr(origin, &module) && module.dli_fname) {
-        moduleName = std::string(ExtractFileName(module.dli_fname));
+        moduleName = std::string(iniview::ExtractFileName(module.dli_fname));
         offset -= reinterpret_cast<std::uintptr_t>(module.dli_fbase);
     }
     char address[32];
@@ -279,7 +281,7 @@ int TApplication::Execute(int &argc, char **argv, const std::function<void(TAppl
     }
     std::fwrite(failureText.data(), 1, failureText.size(), stderr);
     if (application)
-        showMessage(
-            application->mainForm_, QStringLiteral("Application Error"), DisplayText(failureText));
+        showMessage(application->mainForm_, QStringLiteral("Application Error"),
+            iniview::DisplayText(failureText));
     return 1;
 }

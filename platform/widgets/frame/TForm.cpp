@@ -38,7 +38,7 @@ void TForm::ReadDescription()
     QFile description(QStringLiteral(":/forms/%1.ui").arg(name));
     if (!description.open(QIODevice::ReadOnly))
         throw EResNotFound("Resource " + name.toStdString() + " not found");
-    FormReader::Read(*this, description);
+    iniview::FormReader::Read(*this, description);
 }
 
 void TForm::SetLeft(int left)

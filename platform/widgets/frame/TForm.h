@@ -77,7 +77,7 @@ private:
     QScrollArea *scroller_ = nullptr;
     QWidget *client_ = nullptr;
     // Until the description sets them, the font Qt gives a window.
-    ControlFont font_ { *this, font().family(), font().pixelSize() };
+    iniview::ControlFont font_ { *this, font().family(), font().pixelSize() };
     QColor color_;
     int left_ = 0;
     int top_ = 0;

@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+namespace iniview {
+
 void PaintMatchHighlight(QPainter &painter, const QRectF &start, int flags, const QString &text,
     const QString &match, const QColor &background, const QColor &ink)
 {
@@ -23,3 +25,5 @@ void PaintMatchHighlight(QPainter &painter, const QRectF &start, int flags, cons
     painter.drawText(start, flags, text);
     painter.restore();
 }
+
+} // namespace iniview

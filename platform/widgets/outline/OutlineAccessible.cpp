@@ -6,6 +6,8 @@
 
 #include <climits>
 
+namespace iniview {
+
 OutlineAccessible::OutlineAccessible(TOutline *outline)
     : QAccessibleWidget(outline, QAccessible::Tree)
 { }
@@ -150,3 +152,5 @@ QAccessibleInterface *OutlineAccessible::focusChild() const
         return nullptr;
     return Item(outline()->Tree().ItemAtRow(outline()->CurrentRow()));
 }
+
+} // namespace iniview

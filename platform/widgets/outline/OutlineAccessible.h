@@ -8,6 +8,8 @@
 
 class TOutline;
 
+namespace iniview {
+
 // What assistive technology sees of a TOutline: a tree whose children are the visible rows,
 // each a tree item (OutlineItemAccessible), and after them the find field while it is open. Item
 // interfaces are made only when asked for and kept (one per item ever asked for) until the control
@@ -47,3 +49,5 @@ private:
 
     mutable std::unordered_map<OutlineTree::Item, QAccessible::Id> items_;
 };
+
+} // namespace iniview

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace iniview {
+
 namespace {
 
 constexpr std::uint64_t unitsPerPixel = 64;
@@ -289,3 +291,5 @@ bool OutlineExtent::MeasureAhead(const OutlineTree &tree, std::chrono::nanosecon
     }
     return ahead_ >= items;
 }
+
+} // namespace iniview

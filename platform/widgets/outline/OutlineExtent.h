@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace iniview {
+
 // The width of the widest visible row of an outline whose width is known: its indentation (the
 // indent times its level) plus the width of its displayed text.
 //
@@ -139,3 +141,5 @@ private:
     std::uint32_t widest_ = 0; // the widest width with a count in counts_, or 0
     std::map<std::uint64_t, std::size_t> wide_; // counts of rows of flatWidths and wider
 };
+
+} // namespace iniview

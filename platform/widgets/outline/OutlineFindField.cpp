@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace iniview {
+
 namespace {
 
 // Qt's palette has no warning role: the field's own base, a third of the way to red, reads as
@@ -129,3 +131,5 @@ bool OutlineFindField::eventFilter(QObject *watched, QEvent *event)
         return QFrame::eventFilter(watched, event);
     }
 }
+
+} // namespace iniview

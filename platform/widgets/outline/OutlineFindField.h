@@ -6,6 +6,8 @@
 class QLabel;
 class QLineEdit;
 
+namespace iniview {
+
 // The small find field of an outline: a line for the text and a note of where the search
 // stands ("3 из 120", a wrap, nothing found). It floats over the lower right corner of the
 // widget it is placed on, covering what is there and moving nothing. Enter or F3 ask for the
@@ -50,3 +52,5 @@ private:
     QRect area_;
     bool notFound_ = false;
 };
+
+} // namespace iniview

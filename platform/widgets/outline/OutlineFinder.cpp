@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace iniview {
+
 namespace {
 
 // The pool's threads run at a lower priority than the event loop's (Linux keeps a nice value
@@ -108,3 +110,5 @@ std::size_t OutlineFinder::CountBefore(OutlineTree::Item item) const
 {
     return counted_ ? counted_->CountBefore(item) : 0;
 }
+
+} // namespace iniview

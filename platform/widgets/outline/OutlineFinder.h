@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <memory>
 
+namespace iniview {
+
 // Searches an outline's items for a text as shown (TextMatcher), away from the event loop: on
 // a pool of threads of its own, so a search through millions of items never holds up input.
 // A new search, or Cancel(), drops the one before it; only the newest reports, on this
@@ -52,3 +54,5 @@ private:
     std::shared_ptr<ItemSearch> counting_;
     std::shared_ptr<ItemSearch> counted_;
 };
+
+} // namespace iniview

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace iniview {
+
 OutlineItemAccessible::OutlineItemAccessible(TOutline *outline, OutlineTree::Item item)
     : outline_(outline)
     , item_(item)
@@ -98,3 +100,5 @@ QAccessible::State OutlineItemAccessible::state() const
     }
     return state;
 }
+
+} // namespace iniview

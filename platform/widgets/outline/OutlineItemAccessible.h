@@ -7,6 +7,8 @@
 
 class TOutline;
 
+namespace iniview {
+
 // One item of a TOutline as assistive technology sees it: a tree item named by its shown
 // text, described by its level ("level 2"), expandable with its expanded or collapsed state,
 // selected (and focused while the control has the focus) when current. Valid while the item
@@ -37,3 +39,5 @@ private:
     QPointer<TOutline> outline_;
     OutlineTree::Item item_;
 };
+
+} // namespace iniview

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace iniview {
+
 RowGeometry::RowGeometry(
     int rowHeight, std::size_t topRow, std::int64_t horizontalOffset, bool drawsSigns)
     : rowHeight_(std::max(1, rowHeight))
@@ -59,3 +61,5 @@ bool RowGeometry::OnSign(unsigned level, bool hasChildren, int x) const
 {
     return HasSign(hasChildren) && x >= SignLeft(level) && x < TextLeft(level);
 }
+
+} // namespace iniview

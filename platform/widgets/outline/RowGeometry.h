@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace iniview {
+
 // Where the rows of a TOutline lie in its viewport: each row is RowHeight pixels high, the
 // text of an item at level n starts n row heights from the left edge (less the horizontal
 // offset), and its sign sits in the square slot of one row height just left of the text.
@@ -46,3 +48,5 @@ private:
     std::int64_t horizontalOffset_;
     bool drawsSigns_;
 };
+
+} // namespace iniview

@@ -29,6 +29,17 @@
 #include <exception>
 #include <vector>
 
+using iniview::DisplayText;
+using iniview::OutlineAccessible;
+using iniview::OutlineExtent;
+using iniview::OutlineFinder;
+using iniview::OutlineFindField;
+using iniview::OutlineTree;
+using iniview::PaintMatchHighlight;
+using iniview::RowGeometry;
+using iniview::ShownLeadByte;
+using iniview::TextMatcher;
+
 namespace {
 
 // One line, "&" as itself, tabs not expanded (each drawn as a space), the rectangle's left

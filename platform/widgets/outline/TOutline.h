@@ -16,10 +16,13 @@
 
 class QPainter;
 
-class OutlineFindField;
-class OutlineFinder;
 class QAction;
 class QMenu;
+
+namespace iniview {
+class OutlineFindField;
+class OutlineFinder;
+} // namespace iniview
 
 // The outline control: the items of an OutlineTree shown as rows of ItemHeight pixels, each
 // item's text indented by the row height per level, with a plus or minus sign left of the
@@ -93,7 +96,7 @@ public:
     // row is current and at the top.
     void SetLines(const TStringList &lines);
 
-    const OutlineTree &Tree() const { return tree_; }
+    const iniview::OutlineTree &Tree() const { return tree_; }
     // The current row; 0 when the control is empty.
     std::size_t CurrentRow() const;
     // Makes `row` (clamped to the rows there are) current and scrolls it into view.
@@ -104,13 +107,13 @@ public:
     // of several pixels when the widest row is wider than an int can count.
     std::int64_t HorizontalOffset() const;
     // Where the rows lie in the viewport as scrolled now.
-    RowGeometry Geometry() const;
+    iniview::RowGeometry Geometry() const;
     // Whether every item's width is measured, so the horizontal extent is final.
     bool ExtentSettled() const { return extent_.Settled(tree_); }
 
     // The texts as shown of `item` and its ancestors, from its top item down, joined by
     // ItemSeparator.
-    QString ItemPath(OutlineTree::Item item) const;
+    QString ItemPath(iniview::OutlineTree::Item item) const;
     // Copy the current item's text as shown, or its path, to the clipboard; nothing when the
     // control is empty.
     void CopyCurrent();
@@ -123,7 +126,7 @@ public:
     // Searches the last text again from the current item on, forward or backward.
     void FindAgain(bool forward);
     // The find field and the menu, or null until first opened.
-    OutlineFindField *FindField() const { return find_; }
+    iniview::OutlineFindField *FindField() const { return find_; }
     QMenu *Menu() const { return menu_; }
     // Whether a search or a count of matches is still under way.
     bool Searching() const;
@@ -131,8 +134,8 @@ public:
 protected:
     // The part of row `item`'s text that covers the `span` pixels from `from` pixels after
     // its start (OutlineExtent::Visible); `item` is a visible row. May raise.
-    virtual OutlineExtent::Piece visibleText(
-        OutlineTree::Item item, std::uint64_t from, std::uint64_t span);
+    virtual iniview::OutlineExtent::Piece visibleText(
+        iniview::OutlineTree::Item item, std::uint64_t from, std::uint64_t span);
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -153,12 +156,12 @@ private:
     bool commandKey(const QKeyEvent &event);
     void handlePress(QMouseEvent *event);
     void handleDoubleClick(QMouseEvent *event);
-    void change(OutlineTree::Item item, Change how);
+    void change(iniview::OutlineTree::Item item, Change how);
     // Paints the rows crossing `area`; may raise.
     void paintRows(const QRect &area);
     // Paints `item`'s text (and its highlight when current) at viewport `x`, `y`: only the
     // part that can be seen; nothing when it cannot be prepared.
-    void paintText(QPainter &painter, OutlineTree::Item item, std::int64_t x, int y);
+    void paintText(QPainter &painter, iniview::OutlineTree::Item item, std::int64_t x, int y);
     // Shows `failure` after the paint, unless a failure of painting was shown since the last
     // Clear. Never raises.
     void reportPaintFailure(std::exception_ptr failure) noexcept;
@@ -168,16 +171,16 @@ private:
     void updateScrollBars();
     std::size_t pageRows() const;
     // Whether viewport x `x` is on the sign of `item`'s row.
-    bool onSign(const RowGeometry &rows, OutlineTree::Item item, int x) const;
+    bool onSign(const iniview::RowGeometry &rows, iniview::OutlineTree::Item item, int x) const;
     void search(const QString &typed);
     // Looks for `text` from the current item on; `inclusive`: the current item counts.
     void find(const QString &text, bool forward, bool inclusive);
-    void found(OutlineTree::Item item);
+    void found(iniview::OutlineTree::Item item);
     void showFindNote();
     void closeFind();
     bool findShown() const;
     // Makes `item` current, its ancestors expanded.
-    void goTo(OutlineTree::Item item);
+    void goTo(iniview::OutlineTree::Item item);
     void openMenu(const QPoint &global);
     bool drawsSigns() const { return outlineStyle_ != osText; }
     bool drawsTreeLines() const
@@ -185,10 +188,10 @@ private:
         return outlineStyle_ == osTreeText || outlineStyle_ == osTreePictureText;
     }
 
-    OutlineTree tree_;
-    OutlineExtent extent_;
+    iniview::OutlineTree tree_;
+    iniview::OutlineExtent extent_;
     QTimer measuring_;
-    OutlineTree::Item current_ = OutlineTree::none;
+    iniview::OutlineTree::Item current_ = iniview::OutlineTree::none;
     TOutlineType style_ = otStandard;
     int itemHeight_ = 13;
     QString itemSeparator_ = QStringLiteral("\\");
@@ -196,13 +199,14 @@ private:
     QString typed_;
     QElapsedTimer lastTyped_;
 
-    OutlineFindField *find_ = nullptr;
-    OutlineFinder *finder_ = nullptr;
+    iniview::OutlineFindField *find_ = nullptr;
+    iniview::OutlineFinder *finder_ = nullptr;
     QMenu *menu_ = nullptr;
     QString searched_; // the last text searched
     QString counted_; // the text whose matches are counted, empty when unknown
     std::size_t total_ = 0;
-    OutlineTree::Item origin_ = OutlineTree::none; // where the last search set out
+    iniview::OutlineTree::Item origin_
+        = iniview::OutlineTree::none; // where the last search set out
     bool forward_ = true;
     bool inclusive_ = true;
     int wrapped_ = 0; // 1 past the end to the start, -1 past the start to the end

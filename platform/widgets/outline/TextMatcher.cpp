@@ -2,6 +2,8 @@
 
 #include "text/DisplayText.h"
 
+namespace iniview {
+
 bool TextMatcher::Matches(std::string_view bytes) const
 {
     // Such text needs no copy: Qt searches it as Latin-1 in place. Only the others are decoded.
@@ -11,3 +13,5 @@ bool TextMatcher::Matches(std::string_view bytes) const
     }
     return IndexIn(DisplayText(bytes)) >= 0;
 }
+
+} // namespace iniview

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace iniview {
+
 // Whether the text shown for some bytes (DisplayText) contains a given text, ignoring case as
 // Qt folds it (Latin, Cyrillic and the rest of Unicode alike). Safe to use on several threads
 // at once.
@@ -26,3 +28,5 @@ public:
 private:
     QString text_;
 };
+
+} // namespace iniview
