@@ -75,7 +75,7 @@ void LineSplitter::addLine(const char *text, std::size_t end)
     // An LF inside a line can only be the second half of the CR LF that ended the last one.
     if (start < end && text[start] == '\n')
         ++start;
-    if (end - start > LineRecord::longest)
+    if (end - start > LineRecord::maxLength)
         throw EOutOfMemory(); // a record cannot place it
     lines_.PushBack(LineRecord::Of(start, { text + start, end - start }, 0));
 }

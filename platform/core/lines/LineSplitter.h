@@ -29,7 +29,7 @@ public:
     // Splits what has arrived of the text, its first `available` bytes; a few of the last
     // may wait for the next call. Returns false once a NUL has ended the text: what follows it
     // is never looked at. Raises EOutOfMemory when the table cannot grow or a line is longer
-    // than LineRecord::longest.
+    // than LineRecord::maxLength.
     bool Split(const char *text, std::size_t available);
     // Splits the rest of the text, its first `size` bytes in all, and closes the last line.
     // Returns where the text ends: at its first NUL, or `size`.

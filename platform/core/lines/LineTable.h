@@ -17,26 +17,26 @@ class LineRecord
 {
 public:
     // Lead() or Trail() when they may be larger: the bytes must then be counted.
-    static constexpr unsigned many = 255;
-    static constexpr std::uint64_t longest = (std::uint64_t(1) << 32) - 1;
-    static constexpr std::uint64_t farthest = (std::uint64_t(1) << 40) - 1;
+    static constexpr unsigned maxBlanks = 255;
+    static constexpr std::uint64_t maxLength = (std::uint64_t(1) << 32) - 1;
+    static constexpr std::uint64_t maxOffset = (std::uint64_t(1) << 40) - 1;
 
-    // The record of `bytes` at offset `at` (at most `farthest`), `bytes` being at most `longest`
+    // The record of `bytes` at offset `at` (at most `maxOffset`), `bytes` being at most `maxLength`
     // long, after `tabs` tabs (at most 255).
     static LineRecord Of(std::uint64_t at, std::string_view bytes, unsigned tabs)
     {
         const std::size_t size = bytes.size();
         std::size_t lead = 0;
-        while (lead < size && lead < many && isBlank(bytes[lead]))
+        while (lead < size && lead < maxBlanks && isBlank(bytes[lead]))
             ++lead;
         std::size_t trail = 0;
-        while (trail < size - lead && trail < many && isBlank(bytes[size - 1 - trail]))
+        while (trail < size - lead && trail < maxBlanks && isBlank(bytes[size - 1 - trail]))
             ++trail;
         return LineRecord(
             at, size, tabs, static_cast<unsigned>(lead), static_cast<unsigned>(trail));
     }
     // This record with its bytes cut down to the part between Lead() and Trail(), after
-    // `tabs` tabs. Both must be below `many`.
+    // `tabs` tabs. Both must be below `maxBlanks`.
     LineRecord Trimmed(unsigned tabs) const
     {
         return LineRecord(Offset() + Lead(), Length() - Lead() - Trail(), tabs, 0, 0);
@@ -48,10 +48,10 @@ public:
     unsigned Lead() const { return (ends_ >> 16) & 255; }
     unsigned Trail() const { return ends_ >> 24; }
     // The blanks at the start of `bytes`, this record's bytes: Lead(), counted again only when
-    // that is `many`.
+    // that is `maxBlanks`.
     std::size_t BlanksAtStart(std::string_view bytes) const
     {
-        if (Lead() < many)
+        if (Lead() < maxBlanks)
             return Lead();
         const std::size_t blanks = bytes.find_first_not_of(" \t");
         return blanks == std::string_view::npos ? bytes.size() : blanks;

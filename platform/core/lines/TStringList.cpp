@@ -35,7 +35,7 @@ std::size_t expectedLines(std::size_t size)
 // A text of more bytes than a record can place cannot be in memory anyway.
 void checkFits(std::uint64_t offset, std::size_t size)
 {
-    if (size > LineRecord::longest || offset > LineRecord::farthest)
+    if (size > LineRecord::maxLength || offset > LineRecord::maxOffset)
         throw EOutOfMemory();
 }
 

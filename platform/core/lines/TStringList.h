@@ -53,7 +53,7 @@ public:
     Trim Trimmed(std::size_t index) const
     {
         const iniview::LineRecord &line = record(index);
-        if (line.Lead() >= iniview::LineRecord::many || line.Trail() >= iniview::LineRecord::many)
+        if (line.Lead() >= iniview::LineRecord::maxBlanks || line.Trail() >= iniview::LineRecord::maxBlanks)
             return trimBytes(index);
         const std::size_t length = line.Length() - line.Lead() - line.Trail();
         if (length == 0)
@@ -70,8 +70,8 @@ public:
     void PutTrimmed(std::size_t index, std::size_t tabs)
     {
         const iniview::LineRecord &line = record(index);
-        if (tabs > 255 || line.Lead() >= iniview::LineRecord::many
-            || line.Trail() >= iniview::LineRecord::many) {
+        if (tabs > 255 || line.Lead() >= iniview::LineRecord::maxBlanks
+            || line.Trail() >= iniview::LineRecord::maxBlanks) {
             putTrimmedBytes(index, tabs);
             return;
         }

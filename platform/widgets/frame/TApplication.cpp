@@ -30,10 +30,10 @@
 #include <vector>
 
 // The Qt application object, with every event's handling guarded.
-class TApplication::Core : public QApplication
+class TApplication::GuardedApplication : public QApplication
 {
 public:
-    Core(int &argc, char **argv, TApplication &owner)
+    GuardedApplication(int &argc, char **argv, TApplication &owner)
         : QApplication(argc, argv)
         , owner_(owner)
     { }
@@ -122,7 +122,7 @@ TApplication::TApplication(int &argc, char **argv)
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     {
         const iniview::StartupEnvironment startup;
-        core_ = std::make_unique<Core>(qtArgc_, qtArgv_, *this);
+        qt_ = std::make_unique<GuardedApplication>(qtArgc_, qtArgv_, *this);
     }
     qInstallMessageHandler(previous);
     // Qt's painting splits a large fill across its global thread pool and waits for the parts.
@@ -140,7 +140,7 @@ TApplication::TApplication(int &argc, char **argv)
         QGuiApplication::setWindowIcon(icon);
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    auto *translator = new QTranslator(core_.get());
+    auto *translator = new QTranslator(qt_.get());
     if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
@@ -149,7 +149,7 @@ TApplication::TApplication(int &argc, char **argv)
 TApplication::~TApplication()
 {
     forms_.clear(); // the forms with their controls first, then the application object
-    core_.reset();
+    qt_.reset();
 }
 
 void TApplication::adopt(std::unique_ptr<TForm> form)
@@ -158,7 +158,7 @@ void TApplication::adopt(std::unique_ptr<TForm> form)
     forms_.push_back(std::move(form));
     if (!mainForm_) {
         mainForm_ = &adopted;
-        QObject::connect(&adopted, &TForm::Closed, core_.get(), [this] { Terminate(); });
+        QObject::connect(&adopted, &TForm::Closed, qt_.get(), [this] { Terminate(); });
     }
 }
 
@@ -178,7 +178,7 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
-    QMetaObject::invokeMethod(core_.get(), &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qt_.get(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TApplication::ShowException(const Exception &failure)
@@ -206,8 +206,8 @@ void TApplication::WithCaughtFailure(const std::function<void(const Exception &)
 void TApplication::HandleException()
 {
     WithCaughtFailure([](const Exception &failure) {
-        if (auto *core = dynamic_cast<Core *>(QCoreApplication::instance())) {
-            core->Owner().ShowException(failure);
+        if (auto *application = dynamic_cast<GuardedApplication *>(QCoreApplication::instance())) {
+            application->Owner().ShowException(failure);
             return;
         }
         // No frame to show it: passing over it in silence would hide the failure.

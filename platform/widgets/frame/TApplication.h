@@ -89,7 +89,7 @@ public:
     static std::string StartupFailureText(const Exception &failure);
 
 private:
-    class Core;
+    class GuardedApplication;
 
     // Inside a catch block: calls `use` with the failure being handled as an Exception: an
     // Exception as it is, std::bad_alloc as EOutOfMemory, any other std::exception as an
@@ -102,7 +102,8 @@ private:
     // What Qt is given as its command line; it lives as long as the Qt application object.
     int qtArgc_ = 1;
     char *qtArgv_[2] = { nullptr, nullptr };
-    std::unique_ptr<Core> core_;
+    // The Qt application object, whose event dispatch runs every handler inside the guard.
+    std::unique_ptr<GuardedApplication> qt_;
     QString title_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm *mainForm_ = nullptr;
