@@ -68,10 +68,7 @@ void LineTable::Reset(std::size_t count, std::size_t front)
 
 void LineTable::grow(std::size_t count)
 {
-    const std::size_t doubled = capacity_ > std::numeric_limits<std::size_t>::max() / 2
-        ? std::numeric_limits<std::size_t>::max()
-        : capacity_ * 2;
-    reallocate(std::max({ front_ + count, doubled, std::size_t(16) }));
+    reallocate(GrownCapacity(capacity_, front_ + count, 16));
 }
 
 void LineTable::Append(const LineTable &other)

@@ -2,6 +2,7 @@
 
 #include "core/failures/EOutOfMemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,14 @@ void FreeBlock(void *block, std::size_t capacity)
         ::munmap(block, pagesFor(capacity));
     else
         std::free(block);
+}
+
+std::size_t GrownCapacity(std::size_t capacity, std::size_t needed, std::size_t least)
+{
+    const std::size_t doubled = capacity > std::numeric_limits<std::size_t>::max() / 2
+        ? std::numeric_limits<std::size_t>::max()
+        : capacity * 2;
+    return std::max({ needed, doubled, least });
 }
 
 } // namespace iniview

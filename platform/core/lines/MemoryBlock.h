@@ -21,6 +21,10 @@ void *ResizeBlock(void *block, std::size_t capacity, std::size_t newCapacity, st
 void ReleaseTail(void *block, std::size_t capacity, std::size_t used) noexcept;
 // Frees a block of `capacity` bytes; null does nothing.
 void FreeBlock(void *block, std::size_t capacity);
+// The capacity a block of `capacity` elements grows to when it must hold `needed`: twice its
+// capacity, so appending one at a time costs a constant per element, and at least `needed`
+// and `least`.
+std::size_t GrownCapacity(std::size_t capacity, std::size_t needed, std::size_t least);
 
 // An allocator that takes its memory as blocks from ResizeBlock, for a standard container of
 // millions of small records: a large one then gets a mapping of its own with huge pages.

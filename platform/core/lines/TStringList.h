@@ -53,7 +53,8 @@ public:
     Trim Trimmed(std::size_t index) const
     {
         const iniview::LineRecord &line = record(index);
-        if (line.Lead() >= iniview::LineRecord::maxBlanks || line.Trail() >= iniview::LineRecord::maxBlanks)
+        if (line.Lead() >= iniview::LineRecord::maxBlanks
+            || line.Trail() >= iniview::LineRecord::maxBlanks)
             return trimBytes(index);
         const std::size_t length = line.Length() - line.Lead() - line.Trail();
         if (length == 0)

@@ -79,12 +79,8 @@ std::size_t TextBuffer::Append(std::string_view bytes)
     // Remember where an aliasing source sits: growing may move the block.
     const bool inside = data_ && bytes.data() >= data_ && bytes.data() < data_ + size_;
     const std::size_t from = inside ? static_cast<std::size_t>(bytes.data() - data_) : 0;
-    if (size_ + bytes.size() > capacity_) {
-        const std::size_t doubled = capacity_ > std::numeric_limits<std::size_t>::max() / 2
-            ? std::numeric_limits<std::size_t>::max()
-            : capacity_ * 2;
-        reallocate(std::max(size_ + bytes.size(), std::max<std::size_t>(doubled, 64)));
-    }
+    if (size_ + bytes.size() > capacity_)
+        reallocate(GrownCapacity(capacity_, size_ + bytes.size(), 64));
     std::memmove(data_ + size_, inside ? data_ + from : bytes.data(), bytes.size());
     size_ += bytes.size();
     return offset;
