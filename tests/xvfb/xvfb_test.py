@@ -166,6 +166,21 @@ class ViewerTest(unittest.TestCase):
                  == SKY_BLUE)
         return window
 
+    def type_and_enter(self, text, delay):
+        """Types `text` and presses Return once the screen has settled, as a user who looks
+        before pressing it: the name completer's list comes up a moment after the typing, and
+        a Return racing it on a slow machine may go to the list instead of the dialog."""
+        self.xdotool("type", "--delay", delay, text)
+        deadline = time.monotonic() + WAIT
+        previous = self.screenshot()
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            shot = self.screenshot()
+            if shot == previous:
+                break
+            previous = shot
+        self.xdotool("key", "Return")
+
     def screenshot(self):
         """The whole screen as (width, height, rgb bytes); also kept as a file."""
         self.shots += 1
@@ -287,9 +302,8 @@ class ChooseFile(ViewerTest):
         dialog = wait_for("the file dialog", lambda: self.transient_for(window))
         wait_for("the dialog to take the focus",
                  lambda: self.server.display.get_input_focus().focus == dialog)
-        self.xdotool("type", "--delay", "10", path)
-        self.xdotool("key", "Return")
-        wait_for("the dialog to close", lambda: dialog not in self.top_windows())
+        self.type_and_enter(path, "10")
+        wait_for("the dialog to close", lambda: self.transient_for(window) is None)
 
         after = wait_for("the file item", lambda: self.outline_filled(window))
         # The file item alone, collapsed, as the current row; the rest of the outline Base.
@@ -324,8 +338,7 @@ class ChooseFile(ViewerTest):
         dialog = wait_for("the file dialog", lambda: self.transient_for(window))
         wait_for("the dialog to take the focus",
                  lambda: self.server.display.get_input_focus().focus == dialog)
-        self.xdotool("type", "--delay", "2", path)
-        self.xdotool("key", "Return")
+        self.type_and_enter(path, "2")
         box = wait_for("the message box", lambda: next(
             (w for w in self.others(window) if w.id != dialog.id and w in self.top_windows()
              and w.get_wm_name() == "iniview"), None))
