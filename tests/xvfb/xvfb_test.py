@@ -116,13 +116,17 @@ class ViewerTest(unittest.TestCase):
     # --- the X server's view -------------------------------------------------------------
 
     def top_windows(self):
+        """The viewable top-level windows. A window that goes while they are listed makes the
+        server report an error, which the X library may raise on a later request, even one
+        about another window: the whole list is then taken again, so no window is missed."""
         root = self.server.display.screen().root
-        for window in root.query_tree().children:
+        for _ in range(20):
             try:
-                if window.get_attributes().map_state == X.IsViewable:
-                    yield window
-            except Exception:  # gone meanwhile
-                continue
+                return [window for window in root.query_tree().children
+                        if window.get_attributes().map_state == X.IsViewable]
+            except Exception:
+                time.sleep(0.02)
+        raise AssertionError("the top-level windows could not be listed")
 
     def window_named(self, name):
         for window in self.top_windows():
@@ -134,14 +138,16 @@ class ViewerTest(unittest.TestCase):
         return None
 
     def transient_for(self, owner):
-        for window in self.top_windows():
+        for _ in range(20):
             try:
-                hint = window.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW)
-            except Exception:
-                continue
-            if hint and hint.value[0] == owner.id:
-                return window
-        return None
+                for window in self.top_windows():
+                    hint = window.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW)
+                    if hint and hint.value[0] == owner.id:
+                        return window
+                return None
+            except Exception:  # as in top_windows: list them again
+                time.sleep(0.02)
+        raise AssertionError("the windows over the main window could not be listed")
 
     def others(self, window):
         """The viewer's other visible windows with a title, e.g. a message box; popups without
@@ -171,15 +177,22 @@ class ViewerTest(unittest.TestCase):
         before pressing it: the name completer's list comes up a moment after the typing, and
         a Return racing it on a slow machine may go to the list instead of the dialog."""
         self.xdotool("type", "--delay", delay, text)
+        self.settled_screen()
+        self.xdotool("key", "Return")
+
+    def settled_screen(self):
+        """A screenshot once two taken 0.1 s apart are the same. A window that closes leaves
+        its pixels on the screen until the windows under it have painted what it uncovered,
+        which on a slow machine can come after they have painted something else."""
         deadline = time.monotonic() + WAIT
         previous = self.screenshot()
         while time.monotonic() < deadline:
             time.sleep(0.1)
             shot = self.screenshot()
             if shot == previous:
-                break
+                return shot
             previous = shot
-        self.xdotool("key", "Return")
+        return previous
 
     def screenshot(self):
         """The whole screen as (width, height, rgb bytes); also kept as a file."""
@@ -305,7 +318,8 @@ class ChooseFile(ViewerTest):
         self.type_and_enter(path, "10")
         wait_for("the dialog to close", lambda: self.transient_for(window) is None)
 
-        after = wait_for("the file item", lambda: self.outline_filled(window))
+        wait_for("the file item", lambda: self.outline_filled(window))
+        after = self.settled_screen()
         # The file item alone, collapsed, as the current row; the rest of the outline Base.
         right = FIRST_ROW[2]
         self.assert_all(after, (right + 1, FIRST_ROW[1], OUTLINE[2] - 4, FIRST_ROW[3]), BASE,
