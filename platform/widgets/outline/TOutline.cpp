@@ -872,10 +872,11 @@ void TOutline::openMenu(const QPoint &global)
         menu_->addSeparator();
         add(QStringLiteral("Найти…"), QKeySequence(Qt::CTRL | Qt::Key_F), &TOutline::OpenFind);
     }
+    // Every action but the last, Find…, needs an item to act on.
     const bool empty = tree_.ItemCount() == 0;
     const QList<QAction *> actions = menu_->actions();
     for (QAction *action : actions) {
-        if (!action->isSeparator() && action->text() != QStringLiteral("Найти…"))
+        if (!action->isSeparator() && action != actions.constLast())
             action->setEnabled(!empty);
     }
     QPoint at = global;
