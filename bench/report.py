@@ -366,8 +366,10 @@ def main():
         runs = {r["command"]: r for r in json.loads(runs_text)["results"]}
         process_file = read(folder, "processes-file.txt")
         empty_run = runs.get("empty-window", {}).get("median")
+        yardstick_run = runs.get("yardstick", {}).get("median")
         labels = (("empty-window", "empty Qt window: start, first paint, exit"),
                   ("text-window", "the same with one line of text"),
+                  ("yardstick", "button, label and QTreeView: start, first paint, exit"),
                   ("viewer", "viewer: start, one press with %s, first paint, exit" % process_file),
                   ("baseline", "QTreeWidget: start, load %s, first paint, exit" % process_file),
                   ("model", "QStandardItemModel: start, load %s, first paint, exit"
@@ -377,7 +379,8 @@ def main():
             if run:
                 rows.append([label, seconds(run["median"]),
                              "%s – %s" % (seconds(run["min"]), seconds(run["max"])),
-                             ratio(run["median"], empty_run)])
+                             ratio(run["median"], empty_run),
+                             ratio(run["median"], yardstick_run)])
     phase_runs = {}
     for line in (read(folder, "once-phases.txt") or "").splitlines():
         parts = line.split()
@@ -390,8 +393,9 @@ def main():
             values = phase_runs[phase]
             rows.append([label + " (from main(), %d runs)" % len(values),
                          seconds(statistics.median(values)),
-                         "%s – %s" % (seconds(min(values)), seconds(max(values))), "—"])
-    process_table = table(["Program", "Median", "Min – max", "× empty window"], rows)
+                         "%s – %s" % (seconds(min(values)), seconds(max(values))), "—", "—"])
+    process_table = table(["Program", "Median", "Min – max", "× empty window", "× yardstick"],
+                          rows)
 
     blocks = {
         "machine": machine(folder),

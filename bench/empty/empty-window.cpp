@@ -1,11 +1,17 @@
-// empty-window [--text]: the floor of a Qt Widgets program's start: a QApplication, one plain
-// widget shown, and exit once it has painted for the first time. Timed as a whole process.
-// With --text the window also shows one line of text, in the default font: the floor of a
-// window that shows anything to read, since an empty one never loads a font.
+// empty-window [--text | --controls]: the floor of a Qt Widgets program's start: a
+// QApplication, one plain widget shown, and exit once it has painted for the first time. Timed
+// as a whole process.
+// --text: the window also shows one line of text, in the default font: the floor of a window
+// that shows anything to read, since an empty one never loads a font.
+// --controls: the window shows what the viewer's does when it starts, placed as the viewer
+// places it: a push button, a label and a QTreeView. The yardstick for the viewer's start with
+// one press.
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 namespace {
@@ -25,9 +31,17 @@ protected:
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool controls = arguments.contains(QStringLiteral("--controls"));
     FirstPaint window;
     window.resize(696, 487);
-    if (QCoreApplication::arguments().contains(QStringLiteral("--text")))
+    if (controls) {
+        (new QPushButton(QStringLiteral("Выбрать ini-файл"), &window))->setGeometry(8, 8, 169, 25);
+        auto *tree = new QTreeView(&window);
+        tree->setGeometry(0, 40, 681, 385);
+        tree->setHeaderHidden(true);
+    }
+    if (controls || arguments.contains(QStringLiteral("--text")))
         (new QLabel(QStringLiteral("Полный путь файла"), &window))->move(0, 432);
     window.show();
     return application.exec();

@@ -16,6 +16,7 @@
 // --find, then searches the end's text and counts "="), prints the process's peak resident memory
 // in KiB as "peak_rss N".
 
+#include "BenchDriver.h"
 #include "ui/TForm1.h"
 #include "widgets/frame/TApplication.h"
 #include "widgets/outline/OutlineFindField.h"
@@ -26,9 +27,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -88,44 +87,11 @@ double wcLines(const QString &path)
     return ms;
 }
 
-void send(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-    const QString &text = {})
-{
-    for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
-        QKeyEvent event(type, key, modifiers, text);
-        QApplication::sendEvent(target, &event);
-    }
-}
-
-void whenDialog(const std::function<void(QFileDialog *)> &action)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            action(dialog);
-        }
-    });
-    poll->start(0);
-}
-
 void press(const QString &path)
 {
-    whenDialog([path](QFileDialog *dialog) {
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        QApplication::setActiveWindow(dialog);
-        name->setFocus();
-        name->setText(path);
-        emit name->textEdited(path);
-        send(name, Qt::Key_Return, Qt::NoModifier, "\r");
-    });
-    const QPointF middle = QRectF(Form1->Button1->rect()).center();
-    for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
-        QMouseEvent event(type, middle, Form1->Button1->mapToGlobal(middle), Qt::LeftButton,
-            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(Form1->Button1, &event);
-    }
+    WhenDialog(
+        [path](QFileDialog *dialog) { SendKey(TypeIntoDialog(dialog, path), Qt::Key_Return); });
+    ClickMiddle(Form1->Button1);
     Form1->repaint();
     Form1->Outline1->setFocus();
 }
@@ -145,18 +111,18 @@ void settle()
 void typeIn(const QString &text)
 {
     if (!outline().FindField() || !outline().FindField()->isVisible())
-        send(&outline(), Qt::Key_F, Qt::ControlModifier);
+        SendKey(&outline(), Qt::Key_F, Qt::ControlModifier);
     QLineEdit *line = outline().FindField()->Line();
     line->selectAll();
-    send(line, Qt::Key_Backspace); // as the user empties it, so the old search is dropped
+    SendKey(line, Qt::Key_Backspace); // as the user empties it, so the old search is dropped
     for (const QChar c : text)
-        send(line, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        SendKey(line, Qt::Key_unknown, Qt::NoModifier, QString(c));
     settle();
 }
 
 void closeFind()
 {
-    send(outline().FindField()->Line(), Qt::Key_Escape);
+    SendKey(outline().FindField()->Line(), Qt::Key_Escape);
 }
 
 bool currentIsLast()
@@ -168,9 +134,9 @@ bool currentIsLast()
 // F3 from the first item until the last item is current, then the repaint.
 double f3ToTheEnd()
 {
-    send(&outline(), Qt::Key_Home);
+    SendKey(&outline(), Qt::Key_Home);
     const qint64 start = clock_.nsecsElapsed();
-    send(&outline(), Qt::Key_F3);
+    SendKey(&outline(), Qt::Key_F3);
     while (!currentIsLast())
         QCoreApplication::processEvents();
     Form1->repaint();
@@ -233,12 +199,12 @@ void runs(const QString &path, int count)
     typeIn(endText);
     closeFind();
     for (int run = 0; run < count; ++run) {
-        send(&outline(), Qt::Key_Home);
-        send(&outline(), Qt::Key_Minus, Qt::NoModifier, "-");
+        SendKey(&outline(), Qt::Key_Home);
+        SendKey(&outline(), Qt::Key_Minus, Qt::NoModifier, "-");
         collapsed.push_back(f3ToTheEnd());
     }
-    send(&outline(), Qt::Key_Home);
-    send(&outline(), Qt::Key_Asterisk, Qt::NoModifier, "*");
+    SendKey(&outline(), Qt::Key_Home);
+    SendKey(&outline(), Qt::Key_Asterisk, Qt::NoModifier, "*");
     for (int run = 0; run < count; ++run)
         expanded.push_back(f3ToTheEnd());
     report("f3_to_end_collapsed", median(collapsed));
@@ -247,9 +213,9 @@ void runs(const QString &path, int count)
     press(path);
     for (int run = 0; run < count; ++run) {
         typeIn(QStringLiteral("find_bench_nowhere"));
-        send(outline().FindField()->Line(), Qt::Key_Backspace);
+        SendKey(outline().FindField()->Line(), Qt::Key_Backspace);
         const qint64 start = clock_.nsecsElapsed();
-        send(outline().FindField()->Line(), Qt::Key_unknown, Qt::NoModifier, "e");
+        SendKey(outline().FindField()->Line(), Qt::Key_unknown, Qt::NoModifier, "e");
         settle();
         Form1->repaint();
         nothing.push_back(msSince(start));
@@ -258,9 +224,9 @@ void runs(const QString &path, int count)
 
     for (int run = 0; run < count; ++run) {
         typeIn(QString());
-        send(&outline(), Qt::Key_Home);
+        SendKey(&outline(), Qt::Key_Home);
         const qint64 start = clock_.nsecsElapsed();
-        send(outline().FindField()->Line(), Qt::Key_unknown, Qt::NoModifier, "=");
+        SendKey(outline().FindField()->Line(), Qt::Key_unknown, Qt::NoModifier, "=");
         settle();
         Form1->repaint();
         counting.push_back(msSince(start));
@@ -271,10 +237,10 @@ void runs(const QString &path, int count)
     // part of a stall.
     std::vector<double> plus, stallExpanded;
     for (int run = 0; run < count; ++run) {
-        send(&outline(), Qt::Key_Home);
-        send(&outline(), Qt::Key_Minus, Qt::NoModifier, "-");
+        SendKey(&outline(), Qt::Key_Home);
+        SendKey(&outline(), Qt::Key_Minus, Qt::NoModifier, "-");
         const qint64 start = clock_.nsecsElapsed();
-        send(&outline(), Qt::Key_Plus, Qt::NoModifier, "+");
+        SendKey(&outline(), Qt::Key_Plus, Qt::NoModifier, "+");
         plus.push_back(msSince(start));
     }
     report("plus_on_file_item", median(plus));
@@ -282,19 +248,19 @@ void runs(const QString &path, int count)
     auto typing = [] {
         QLineEdit *line = outline().FindField()->Line();
         for (const QChar c : QStringLiteral("=c:\\th")) {
-            send(line, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            SendKey(line, Qt::Key_unknown, Qt::NoModifier, QString(c));
             pause(30);
         }
     };
     for (int run = 0; run < count; ++run) {
         typeIn(QString());
-        send(&outline(), Qt::Key_Home);
-        send(&outline(), Qt::Key_Minus, Qt::NoModifier, "-");
+        SendKey(&outline(), Qt::Key_Home);
+        SendKey(&outline(), Qt::Key_Minus, Qt::NoModifier, "-");
         stall.push_back(longestStall(typing));
     }
     report("longest_stall_typing_collapsed", *std::max_element(stall.begin(), stall.end()));
-    send(&outline(), Qt::Key_Home);
-    send(&outline(), Qt::Key_Asterisk, Qt::NoModifier, "*");
+    SendKey(&outline(), Qt::Key_Home);
+    SendKey(&outline(), Qt::Key_Asterisk, Qt::NoModifier, "*");
     for (int run = 0; run < count; ++run) {
         typeIn(QString());
         stallExpanded.push_back(longestStall(typing));
@@ -326,7 +292,7 @@ int main(int argc, char **argv)
             const QString path = QFileInfo(arguments.last()).absoluteFilePath();
             press(path);
             if (arguments.contains("--expand"))
-                send(&outline(), Qt::Key_Asterisk, Qt::NoModifier, "*");
+                SendKey(&outline(), Qt::Key_Asterisk, Qt::NoModifier, "*");
             if (find) {
                 typeIn(endText);
                 typeIn(QStringLiteral("="));

@@ -24,6 +24,7 @@
 // "longest_block" and "blocks_over_5ms" (the event loop's stalls in those 200 ms) and
 // "click_to_dialog" (from the click to the end of the dialog's first paint), in ms.
 
+#include "BenchDriver.h"
 #include "ui/TForm1.h"
 #include "widgets/controls/TOpenDialog.h"
 #include "widgets/frame/TApplication.h"
@@ -34,9 +35,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
@@ -61,64 +60,20 @@ void report(const char *step, const QString &file, double ms)
     std::printf("%s %s %.3f\n", step, qPrintable(file), ms);
 }
 
-// A key pressed and let go on `target`, as the user's keyboard delivers it. Qt's test library
-// would do the same, at the price of one more library to load at start-up.
-void keyClick(QWidget *target, Qt::Key key)
-{
-    const QString text = key == Qt::Key_Asterisk ? QStringLiteral("*")
-        : key == Qt::Key_Minus                   ? QStringLiteral("-")
-        : key == Qt::Key_Return                  ? QStringLiteral("\r")
-                                                 : QString();
-    for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
-        QKeyEvent event(type, key, Qt::NoModifier, text);
-        QApplication::sendEvent(target, &event);
-    }
-}
-
-// A click of the left button in the middle of `target`.
-void mouseClick(QWidget *target)
-{
-    const QPointF middle = QRectF(target->rect()).center();
-    for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
-        QMouseEvent event(type, middle, target->mapToGlobal(middle), Qt::LeftButton,
-            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-    }
-}
-
-// Runs `action` on the file dialog as soon as it is up, from inside its own loop; polled at
-// every turn of the loop, so the harness adds no wait of its own to the figures.
-void whenDialog(const std::function<void(QFileDialog *)> &action)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            action(dialog);
-        }
-    });
-    poll->start(0);
-}
-
 // Presses the button and accepts the dialog with `path`; returns the time from Enter in the
 // dialog to the end of the press, and the first paint's time in `paint`. `up` is set to when
 // the dialog was shown.
 double press(const QString &path, double &paint, qint64 *up = nullptr)
 {
     qint64 start = 0;
-    whenDialog([&start, path, up](QFileDialog *dialog) {
+    WhenDialog([&start, path, up](QFileDialog *dialog) {
         if (up)
             *up = clock_.nsecsElapsed();
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        QApplication::setActiveWindow(dialog);
-        name->setFocus();
-        name->setText(path);
-        emit name->textEdited(path);
+        QLineEdit *name = TypeIntoDialog(dialog, path);
         start = clock_.nsecsElapsed(); // from the user's Enter on
-        keyClick(name, Qt::Key_Return);
+        SendKey(name, Qt::Key_Return);
     });
-    mouseClick(Form1->Button1);
+    ClickMiddle(Form1->Button1);
     const double pressed = sinceMs(start);
     const qint64 painting = clock_.nsecsElapsed();
     Form1->repaint(); // the first paint of the window with its new outline
@@ -137,7 +92,7 @@ double withRepaint(const std::function<void()> &action)
 
 void key(Qt::Key which)
 {
-    keyClick(Form1->Outline1, which);
+    SendKey(Form1->Outline1, which);
 }
 
 void measure(const QString &path, const QString &name)
@@ -249,7 +204,7 @@ double clickToDialog()
     });
     poll->start(0);
     clicked = clock_.nsecsElapsed();
-    mouseClick(Form1->Button1);
+    ClickMiddle(Form1->Button1);
     return painted;
 }
 
