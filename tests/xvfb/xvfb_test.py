@@ -172,6 +172,16 @@ class ViewerTest(unittest.TestCase):
                  == SKY_BLUE)
         return window
 
+    def open_dialog(self, window):
+        """Clicks the button of the main window `window` and returns the file dialog once it
+        has the focus."""
+        self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
+        self.xdotool("click", "1")
+        dialog = wait_for("the file dialog", lambda: self.transient_for(window))
+        wait_for("the dialog to take the focus",
+                 lambda: self.server.display.get_input_focus().focus == dialog)
+        return dialog
+
     def type_and_enter(self, text, delay):
         """Types `text` and presses Return once the screen has settled, as a user who looks
         before pressing it: the name completer's list comes up a moment after the typing, and
@@ -310,11 +320,7 @@ class ChooseFile(ViewerTest):
         stored = self.text_reach(before)
         self.assertGreater(stored, 0, "the stored caption shows no text")
 
-        self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
-        self.xdotool("click", "1")
-        dialog = wait_for("the file dialog", lambda: self.transient_for(window))
-        wait_for("the dialog to take the focus",
-                 lambda: self.server.display.get_input_focus().focus == dialog)
+        self.open_dialog(window)
         self.type_and_enter(path, "10")
         wait_for("the dialog to close", lambda: self.transient_for(window) is None)
 
@@ -347,11 +353,7 @@ class ChooseFile(ViewerTest):
         os.mkfifo(path)  # refused with a "Cannot open file" box
 
         window = self.main_window()
-        self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
-        self.xdotool("click", "1")
-        dialog = wait_for("the file dialog", lambda: self.transient_for(window))
-        wait_for("the dialog to take the focus",
-                 lambda: self.server.display.get_input_focus().focus == dialog)
+        dialog = self.open_dialog(window)
         self.type_and_enter(path, "2")
         box = wait_for("the message box", lambda: next(
             (w for w in self.others(window) if w.id != dialog.id and w in self.top_windows()
@@ -472,11 +474,7 @@ class NothingOutside(TracedViewer):
     def test_runs_without_bus_or_runtime_folder_and_touches_nothing(self):
         window = self.main_window()
         # The file dialog comes up and goes again.
-        self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
-        self.xdotool("click", "1")
-        dialog = wait_for("the file dialog", lambda: self.transient_for(window))
-        wait_for("the dialog to take the focus",
-                 lambda: self.server.display.get_input_focus().focus == dialog)
+        dialog = self.open_dialog(window)
         self.xdotool("key", "Escape")
         wait_for("the dialog to close", lambda: dialog not in self.top_windows())
         self.close_window(window)
