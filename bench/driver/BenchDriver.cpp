@@ -9,6 +9,14 @@
 
 namespace iniview {
 
+QStringList ArgumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 void SendKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers, const QString &text)
 {
     QString typed = text;

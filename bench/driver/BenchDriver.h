@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,6 +14,10 @@ namespace iniview {
 // Input for the benchmarks on the real main window, sent as the user's keyboard and mouse
 // deliver it. Qt's test library would do the same, at the price of one more library to load
 // at start-up, which the whole-process figures would count.
+
+// The program's arguments after its name. The application hands Qt the program's name alone,
+// so a benchmark reads its own arguments from main's.
+QStringList ArgumentsOf(int argc, char **argv);
 
 // A key pressed and let go on `target`. `text` is the character it types; left empty, it is
 // the key's own for "*", "-", "+" and Return.

@@ -278,10 +278,7 @@ void runs(const QString &path, int count)
 int main(int argc, char **argv)
 {
     clock_.start();
-    // The application hands Qt the program name alone, so the arguments are read here.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    QStringList arguments = ArgumentsOf(argc, argv);
     return TApplication::Execute(argc, argv, [&arguments](TApplication &application) {
         application.CreateForm(Form1);
         Form1->show();

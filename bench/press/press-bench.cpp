@@ -213,10 +213,7 @@ double clickToDialog()
 int main(int argc, char **argv)
 {
     clock_.start();
-    // The application hands Qt the program name alone, so the arguments are read here.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = ArgumentsOf(argc, argv);
     return TApplication::Execute(argc, argv, [&arguments](TApplication &application) {
         const bool dialogOnly = arguments.contains("--dialog");
         if (dialogOnly && arguments.contains("--on-click"))

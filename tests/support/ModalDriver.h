@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,4 +30,23 @@ template<class T> QPointer<QTimer> WhenModal(std::function<void(T *)> action)
     });
     poll->start(10);
     return poll;
+}
+
+// The file name field of Qt's widget file dialog, found by Qt's name for it: the dialog offers
+// no public access to it.
+inline QLineEdit *FileNameField(QFileDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+// Types `text` into the file name field of `dialog` while it has the focus, as a user does, so
+// it replaces the selection the dialog started with, and presses Return.
+inline void TypeAndEnter(QFileDialog *dialog, const QString &text)
+{
+    QLineEdit *name = FileNameField(dialog);
+    QApplication::setActiveWindow(dialog);
+    name->setFocus();
+    name->setText(text);
+    emit name->textEdited(text);
+    QTest::keyClick(name, Qt::Key_Return);
 }

@@ -29,21 +29,14 @@ Outcome Press(const QString &typed)
     });
     const QPointer<QTimer> dialogWatch
         = WhenModal<QFileDialog>([&outcome, typed](QFileDialog *dialog) {
-              // Qt's name for its file name field.
-              auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+              const QLineEdit *name = FileNameField(dialog);
               if (!name->text().isEmpty())
                   outcome.initial = dialog->directory().filePath(name->text());
               if (typed.isEmpty()) {
                   dialog->reject();
                   return;
               }
-              // Typed into the field while it has the focus, so the text replaces the selection the
-              // dialog started with.
-              QApplication::setActiveWindow(dialog);
-              name->setFocus();
-              name->setText(typed);
-              emit name->textEdited(typed);
-              QTest::keyClick(name, Qt::Key_Return);
+              TypeAndEnter(dialog, typed);
               if (dialog->isVisible())
                   dialog->reject();
           });

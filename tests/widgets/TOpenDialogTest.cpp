@@ -70,7 +70,7 @@ protected:
     {
         Shown run;
         WhenModal<QFileDialog>([&run, typed](QFileDialog *dialog) {
-            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+            const QLineEdit *name = FileNameField(dialog);
             auto *view = dialog->findChild<QAbstractItemView *>("listView");
             // The folder is read on a thread of the dialog's; its entries come in batches.
             const auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
@@ -93,10 +93,7 @@ protected:
                 dialog->reject();
                 return;
             }
-            QApplication::setActiveWindow(dialog);
-            name->setFocus();
-            name->setText(typed);
-            QTest::keyClick(name, Qt::Key_Return);
+            TypeAndEnter(dialog, typed);
             if (dialog->isVisible())
                 dialog->reject();
         });
@@ -216,7 +213,7 @@ TEST_F(TOpenDialogTest, ACancelledNameIsNotShownNextTime)
 {
     component_->setProperty("InitialDir", root_);
     WhenModal<QFileDialog>([](QFileDialog *dialog) {
-        dialog->findChild<QLineEdit *>("fileNameEdit")->setText("typed.ini");
+        FileNameField(dialog)->setText("typed.ini");
         dialog->reject();
     });
     EXPECT_FALSE(component_->Execute());
