@@ -88,7 +88,6 @@ void readLinesIn(benchmark::State &state, const std::string &path, std::size_t p
             ReadOnlyFile file(path);
             TextBuffer text;
             LineTable lines;
-            lines.Reset(file.Size() / 24 + 16, 1);
             ReadLines(file, text, lines, parts);
         }
         state.SetIterationTime(secondsSince(start));

@@ -79,8 +79,8 @@ void CheckLines(const TStringList &lines, std::string_view text)
             const std::size_t last = line.find_last_not_of(" \t");
             Require(trim.first == first && trim.length == last + 1 - first,
                 "Trimmed cuts exactly the blanks at both ends");
-            Require(trim.front == line[first] && trim.back == line[last],
-                "Trimmed knows the first and last byte left");
+            Require(trim.bracketed == (line[first] == '[' && line[last] == ']'),
+                "Trimmed knows whether what is left is bracketed");
             Require(lines.LeadingBlanks(i) == first, "LeadingBlanks counts the leading blanks");
         }
         if (i > 0)

@@ -67,7 +67,8 @@ Loaded load(const std::string &path, std::size_t parts, bool keepLines = true)
         ReadUnchangedFile(path, [&](ReadOnlyFile &file) {
             text = TextBuffer();
             lines = LineTable();
-            ReadLines(file, text, lines, parts);
+            const bool nul = ReadLines(file, text, lines, parts);
+            return std::string_view(text.Data(), text.Size() + (nul ? 1 : 0));
         });
         loaded.count = lines.Size();
         for (std::size_t i = 0; keepLines && i < lines.Size(); ++i)

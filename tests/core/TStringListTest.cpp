@@ -162,15 +162,21 @@ TEST(TStringList, TrimsAndIndentsLinesWithoutMovingTheirBytes)
         std::string line;
         std::size_t first;
         std::size_t length;
+        bool bracketed;
     } cases[] = {
-        { "empty", "", 0, 0 },
-        { "blanks only", " \t ", 3, 0 },
-        { "nothing to trim", "k=v", 0, 3 },
-        { "blanks at both ends", "\t [a] \t", 2, 3 },
-        { "one byte", "  x", 2, 1 },
-        { "other control bytes stay", "\f x \v", 0, 5 },
-        { "hundreds of blanks around", many + "x y" + many, 300, 3 },
-        { "hundreds of blanks only", many + "\t" + many, 601, 0 },
+        { "empty", "", 0, 0, false },
+        { "blanks only", " \t ", 3, 0, false },
+        { "nothing to trim", "k=v", 0, 3, false },
+        { "blanks at both ends", "\t [a] \t", 2, 3, true },
+        { "brackets alone", "[]", 0, 2, true },
+        { "one bracket", " [ ", 1, 1, false },
+        { "a bracket at one end", "[a", 0, 2, false },
+        { "brackets behind other bytes", "\f[a]\f", 0, 5, false },
+        { "one byte", "  x", 2, 1, false },
+        { "other control bytes stay", "\f x \v", 0, 5, false },
+        { "hundreds of blanks around", many + "x y" + many, 300, 3, false },
+        { "hundreds of blanks around brackets", many + "[y]" + many, 300, 3, true },
+        { "hundreds of blanks only", many + "\t" + many, 601, 0, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,11 +185,8 @@ TEST(TStringList, TrimsAndIndentsLinesWithoutMovingTheirBytes)
         const TStringList::Trim trim = list.Trimmed(0);
         EXPECT_EQ(trim.first, c.first);
         EXPECT_EQ(trim.length, c.length);
+        EXPECT_EQ(trim.bracketed, c.bracketed);
         const std::string left = c.line.substr(c.first, c.length);
-        if (!left.empty()) {
-            EXPECT_EQ(trim.front, left.front());
-            EXPECT_EQ(trim.back, left.back());
-        }
         EXPECT_EQ(list.LeadingBlanks(0), left.empty() ? c.line.size() : c.first);
 
         const char *bytes = list.Body(0).data() + c.first;
@@ -194,7 +197,8 @@ TEST(TStringList, TrimsAndIndentsLinesWithoutMovingTheirBytes)
             EXPECT_EQ(list.LeadingBlanks(0), tabs);
             EXPECT_EQ(list.Trimmed(0).first, tabs - list.Indent(0));
             EXPECT_EQ(list.Trimmed(0).length, left.size());
-            if (tabs <= 255) {
+            EXPECT_EQ(list.Trimmed(0).bracketed, c.bracketed);
+            if (tabs <= LineRecord::maxIndent) {
                 EXPECT_EQ(list.Body(0).data(), bytes); // kept where it was read
             }
         }

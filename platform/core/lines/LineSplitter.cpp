@@ -2,19 +2,22 @@
 
 #include "core/failures/EOutOfMemory.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace iniview {
 
-#endif
-
 namespace {
+
+constexpr std::size_t block = 64;
+// A line start that stands for "somewhere before the stretch".
+constexpr std::size_t unknown = std::numeric_limits<std::size_t>::max();
 
 // Bit i set where bytes[i] is an LF, a CR or a NUL, for the 64 bytes at `bytes`.
 struct Marks
@@ -49,92 +52,128 @@ Marks marksOf(const char *bytes)
     return marks;
 }
 
-} // namespace
-
-LineSplitter::LineSplitter(LineTable &lines, const char *text, std::size_t from, std::size_t limit)
-    : lines_(lines)
-    , limit_(limit)
+struct Scan
 {
-    if (from == 0)
-        return;
-    // Start on the byte before the range, as if a line began there: it ends at the first break
-    // from there on, and only the lines after that one start inside the range.
-    done_ = from - 1;
-    start_ = from - 1;
-    afterCr_ = from >= 2 && text[from - 2] == '\r';
-    skip_ = true;
+    std::size_t rest; // where the line after the last break starts
+    std::size_t nul; // the first NUL, or the end of the stretch
+};
+
+// Finds the line breaks among bytes [from, to) of `text` before their first NUL: every CR,
+// and every LF that does not follow a CR (`afterCr`: the byte before `from` is one). Calls
+// `line(start, end)` for the line that each break ends, `start` being `open` for the first.
+// Reads no byte outside the stretch.
+template<typename Line>
+Scan scanBreaks(
+    const char *text, std::size_t from, std::size_t to, bool afterCr, std::size_t open, Line &&line)
+{
+    std::uint64_t carry = afterCr;
+    std::size_t start = open;
+    for (std::size_t at = from; at < to; at += block) {
+        const std::size_t count = std::min(block, to - at);
+        const char *bytes = text + at;
+        // The last bytes are marked from a copy padded with a byte that is no break.
+        char padded[block];
+        if (count < block) {
+            std::memset(padded, 'x', block);
+            std::memcpy(padded, bytes, count);
+            bytes = padded;
+        }
+        const Marks marks = marksOf(bytes);
+        const std::uint64_t valid
+            = count == block ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+        const std::uint64_t nul = marks.nul & valid;
+        std::uint64_t ends = (marks.cr | (marks.lf & ~((marks.cr << 1) | carry))) & valid;
+        if (nul)
+            ends &= (nul & -nul) - 1; // only the breaks before the first NUL count
+        while (ends) {
+            const std::size_t end = at + static_cast<std::size_t>(std::countr_zero(ends));
+            line(start, end);
+            start = end + 1;
+            ends &= ends - 1;
+        }
+        if (nul)
+            return { start, at + static_cast<std::size_t>(std::countr_zero(nul)) };
+        carry = (marks.cr >> (count - 1)) & 1;
+    }
+    return { start, to };
 }
 
-void LineSplitter::addLine(const char *text, std::size_t end)
+void appendLine(LineTable &lines, const char *text, std::size_t start, std::size_t end)
 {
-    if (skip_) {
-        skip_ = false;
-        return;
-    }
-    std::size_t start = start_;
-    // An LF inside a line can only be the second half of the CR LF that ended the last one.
+    // An LF at the start of a line can only be the second half of the CR LF that ended the
+    // last one: any other LF would have ended a line itself.
     if (start < end && text[start] == '\n')
         ++start;
-    if (end - start > LineRecord::maxLength)
+    if (end - start > LineRecord::maxLength || start > LineRecord::maxOffset)
         throw EOutOfMemory(); // a record cannot place it
-    lines_.PushBack(LineRecord::Of(start, { text + start, end - start }, 0));
+    lines.PushBack(LineRecord::Of(start, { text + start, end - start }, 0));
 }
 
-// `bytes` holds the same `count` bytes as text + at (the last block of a text is split from a
-// padded copy), and is readable for a whole block.
-void LineSplitter::splitBlock(
-    const char *text, const char *bytes, std::size_t at, std::size_t count)
+} // namespace
+
+void StretchLines::Split(const char *text, std::size_t from, std::size_t to)
 {
-    const Marks marks = marksOf(bytes);
-    const std::uint64_t valid
-        = count == block ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
-    std::uint64_t nul = marks.nul & valid;
-    // Every CR ends a line, and so does every LF that does not follow a CR.
-    const std::uint64_t afterCr = (marks.cr << 1) | std::uint64_t(afterCr_);
-    std::uint64_t ends = (marks.cr | (marks.lf & ~afterCr)) & valid;
-    if (nul)
-        ends &= (nul & -nul) - 1; // only the breaks before the first NUL count
-    while (ends) {
-        const std::size_t end = at + static_cast<std::size_t>(std::countr_zero(ends));
-        addLine(text, end);
-        start_ = end + 1;
-        if (start_ >= limit_) {
-            stopped_ = true;
-            return;
-        }
-        ends &= ends - 1;
-    }
-    afterCr_ = (marks.cr >> (count - 1)) & 1;
-    if (nul) {
-        done_ = at + static_cast<std::size_t>(std::countr_zero(nul));
-        ended_ = true;
-        return;
-    }
-    done_ = at + count;
+    lines_.Reset(0, 0);
+    from_ = from;
+    to_ = to;
+    firstBreak_ = to;
+    // Whether the byte before is a CR is not known yet: an LF first is left to the join.
+    leadingLf_ = from < to && text[from] == '\n';
+    const Scan scan
+        = scanBreaks(text, from, to, true, unknown, [&](std::size_t start, std::size_t end) {
+              if (start == unknown)
+                  firstBreak_ = end;
+              else
+                  appendLine(lines_, text, start, end);
+          });
+    rest_ = scan.rest;
+    nul_ = scan.nul;
 }
 
-bool LineSplitter::Split(const char *text, std::size_t available)
+void LineSplitter::addLine(const char *text, std::size_t start, std::size_t end)
 {
-    while (!ended_ && !stopped_ && available - done_ >= block)
-        splitBlock(text, text + done_, done_, block);
-    return !ended_ && !stopped_;
+    appendLine(lines_, text, start, end);
 }
 
-std::size_t LineSplitter::Finish(const char *text, std::size_t size)
+bool LineSplitter::Split(const char *text, std::size_t from, std::size_t to)
 {
-    if (Split(text, size) && done_ < size) {
-        // Fewer bytes than a block: split them from a copy padded with a byte that is no break.
-        char padded[block];
-        std::memset(padded, 'x', block);
-        std::memcpy(padded, text + done_, size - done_);
-        splitBlock(text, padded, done_, size - done_);
+    if (ended_)
+        return false;
+    const bool afterCr = from > 0 && text[from - 1] == '\r';
+    const Scan scan = scanBreaks(text, from, to, afterCr, open_,
+        [&](std::size_t start, std::size_t end) { addLine(text, start, end); });
+    open_ = scan.rest;
+    done_ = scan.nul;
+    ended_ = scan.nul < to;
+    return !ended_;
+}
+
+bool LineSplitter::Add(const char *text, const StretchLines &stretch)
+{
+    if (ended_)
+        return false;
+    const std::size_t from = stretch.from_;
+    if (stretch.leadingLf_ && !(from > 0 && text[from - 1] == '\r')) {
+        addLine(text, open_, from);
+        open_ = from + 1;
     }
-    const std::size_t end = done_;
-    if (stopped_)
-        return end;
+    if (stretch.firstBreak_ < stretch.to_) {
+        addLine(text, open_, stretch.firstBreak_);
+        lines_.Append(stretch.lines_);
+        open_ = stretch.rest_;
+    }
+    done_ = stretch.End();
+    ended_ = stretch.nul_ < stretch.to_;
+    return !ended_;
+}
+
+std::size_t LineSplitter::Finish(const char *text)
+{
     // The bytes after the last break are a line, unless they are only the LF of its CR LF.
-    if (start_ < end && !(end - start_ == 1 && text[start_] == '\n'))
-        addLine(text, end);
+    const std::size_t end = done_;
+    if (open_ < end && !(end - open_ == 1 && text[open_] == '\n'))
+        addLine(text, open_, end);
+    open_ = end;
     return end;
 }
 

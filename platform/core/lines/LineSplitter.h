@@ -6,13 +6,40 @@
 
 namespace iniview {
 
-// Splits a text into lines as its bytes arrive, appending one record per line to a table;
-// the bytes themselves stay where they are. CR, LF and CR LF each end a line, LF CR and CR CR
-// give an empty line between, the first NUL ends the text, and a break at the very end adds no
-// empty line.
+// The lines of one stretch of a text, split on their own: on any thread, reading no byte
+// outside the stretch, while the text before it may still be arriving. A LineSplitter then
+// joins the stretches in order and completes the lines that run into each from before it.
+class StretchLines
+{
+public:
+    // Splits bytes [from, to) of `text` (see LineSplitter), replacing what was split before.
+    // Raises EOutOfMemory when the records do not fit or a line is longer than
+    // LineRecord::maxLength.
+    void Split(const char *text, std::size_t from, std::size_t to);
+    // Where a NUL ends the text within the stretch, or `to`.
+    std::size_t End() const { return nul_ < to_ ? nul_ : to_; }
+
+private:
+    friend class LineSplitter;
+
+    LineTable lines_; // the lines from the first break in the stretch on
+    std::size_t from_ = 0;
+    std::size_t to_ = 0;
+    std::size_t firstBreak_ = 0; // to_ when the stretch holds none
+    std::size_t rest_ = 0; // where the line after the last break starts
+    std::size_t nul_ = 0; // to_ when the stretch holds none
+    bool leadingLf_ = false; // an LF at from_, a break unless the byte before is a CR
+};
+
+// Splits a text into lines, appending one record per line to a table; the bytes themselves
+// stay where they are. CR, LF and CR LF each end a line, LF CR and CR CR give an empty line
+// between, the first NUL ends the text, and a break at the very end adds no empty line. Each
+// record knows its line's blanks at both ends (LineRecord::Of), counted while the bytes are
+// fresh in the cache.
 //
-// The text may move between calls (a buffer that grows), but its bytes already given must not
-// change.
+// The text is given in consecutive stretches, each either split here (Split) or split apart
+// and joined (Add). The text may move between calls (a buffer that grows), but its bytes given
+// must not change.
 class LineSplitter
 {
 public:
@@ -20,37 +47,26 @@ public:
     explicit LineSplitter(LineTable &lines)
         : lines_(lines)
     { }
-    // Splits only the lines of `text` that start in [from, limit), so that splitters over
-    // consecutive ranges of one text together give its lines once each: the end of a line
-    // that starts before `from` is skipped, and the split stops at the first line starting at
-    // `limit` or later. The bytes from from - 2 on must have arrived.
-    LineSplitter(LineTable &lines, const char *text, std::size_t from, std::size_t limit);
 
-    // Splits what has arrived of the text, its first `available` bytes; a few of the last
-    // may wait for the next call. Returns false once a NUL has ended the text: what follows it
-    // is never looked at. Raises EOutOfMemory when the table cannot grow or a line is longer
-    // than LineRecord::maxLength.
-    bool Split(const char *text, std::size_t available);
-    // Splits the rest of the text, its first `size` bytes in all, and closes the last line.
-    // Returns where the text ends: at its first NUL, or `size`.
-    std::size_t Finish(const char *text, std::size_t size);
-    // Whether a NUL ended the text within the lines split.
-    bool FoundNul() const { return ended_; }
+    // Splits bytes [from, to) of `text`, the stretch after those given before. Returns false
+    // once a NUL has ended the text: what follows it is never looked at. Raises EOutOfMemory
+    // as StretchLines::Split does, and when the table cannot grow.
+    bool Split(const char *text, std::size_t from, std::size_t to);
+    // Appends the lines of `stretch`, split from `text` apart, the stretch after those given
+    // before; every byte of `text` before the stretch must have arrived. Returns and raises as
+    // Split does.
+    bool Add(const char *text, const StretchLines &stretch);
+    // Closes the last line of the text, the stretches given being all of it. Returns where the
+    // text ends: at its first NUL, or at the end of the last stretch.
+    std::size_t Finish(const char *text);
 
 private:
-    static constexpr std::size_t block = 64;
-
-    void splitBlock(const char *text, const char *bytes, std::size_t at, std::size_t count);
-    void addLine(const char *text, std::size_t end);
+    void addLine(const char *text, std::size_t start, std::size_t end);
 
     LineTable &lines_;
-    std::size_t done_ = 0; // bytes looked at so far
-    std::size_t start_ = 0; // where the line being read starts
-    bool afterCr_ = false; // the byte before done_ is a CR
+    std::size_t done_ = 0; // the end of the stretches given
+    std::size_t open_ = 0; // where the line being read starts
     bool ended_ = false; // a NUL was found at done_
-    std::size_t limit_ = ~std::size_t(0); // no line starting here or later is split
-    bool stopped_ = false; // a line started at limit_ or later
-    bool skip_ = false; // the line being read started before the range
 };
 
 } // namespace iniview

@@ -66,6 +66,12 @@ void LineTable::Reset(std::size_t count, std::size_t front)
     front_ = front;
 }
 
+void LineTable::Reserve(std::size_t count)
+{
+    if (count > capacity_ - front_)
+        reallocate(front_ + count);
+}
+
 void LineTable::grow(std::size_t count)
 {
     reallocate(GrownCapacity(capacity_, front_ + count, 16));
@@ -76,7 +82,7 @@ void LineTable::Append(const LineTable &other)
     if (other.size_ == 0)
         return;
     if (front_ + size_ + other.size_ > capacity_)
-        reallocate(front_ + size_ + other.size_);
+        grow(size_ + other.size_);
     std::memcpy(
         data_ + front_ + size_, other.data_ + other.front_, other.size_ * sizeof(LineRecord));
     size_ += other.size_;

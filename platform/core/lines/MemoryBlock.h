@@ -2,13 +2,15 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 namespace iniview {
 
-// Growable blocks of raw memory for the text buffer and the line tables. A large block is
-// mapped from the system on its own, so growing it remaps its pages instead of copying them,
-// freeing it gives them back at once, and it is backed by huge pages where the system offers
-// them (far fewer page faults for a block filled once).
+// Growable blocks of raw memory for the text buffer, the line tables and the outline's nodes.
+// A large block is mapped from the system on its own, so growing it remaps its pages instead
+// of copying them, and freeing it gives them back at once. From 2 MiB on it starts and ends
+// on a huge page boundary, stays on one when it grows, and asks for transparent huge pages:
+// far fewer page faults for a block filled once, and none of its huge pages split.
 
 // Changes the capacity of `block` (null when `capacity` is 0) from `capacity` to
 // `newCapacity` bytes, keeping its first `used` bytes (at most both capacities). Returns the
@@ -44,6 +46,25 @@ template<typename T> struct BlockAllocator
     void deallocate(T *block, std::size_t count) noexcept { FreeBlock(block, count * sizeof(T)); }
 
     template<typename U> bool operator==(const BlockAllocator<U> &) const noexcept { return true; }
+};
+
+// The same, but an element made without a value is left uninitialised, so resize() on a
+// container of plain records costs no pass over memory that the caller writes whole next.
+template<typename T> struct RawBlockAllocator : BlockAllocator<T>
+{
+    template<typename U> struct rebind
+    {
+        using other = RawBlockAllocator<U>;
+    };
+
+    RawBlockAllocator() = default;
+    template<typename U> RawBlockAllocator(const RawBlockAllocator<U> &) noexcept { }
+
+    template<typename U> void construct(U *at) noexcept { ::new (static_cast<void *>(at)) U; }
+    template<typename U, typename... Args> void construct(U *at, Args &&...args)
+    {
+        ::new (static_cast<void *>(at)) U(std::forward<Args>(args)...);
+    }
 };
 
 } // namespace iniview

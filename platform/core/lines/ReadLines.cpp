@@ -1,171 +1,259 @@
 #include "core/lines/ReadLines.h"
 
+#include "core/failures/EOutOfMemory.h"
 #include "core/lines/LineSplitter.h"
 #include "core/lines/LineTable.h"
+#include "core/lines/MemoryBlock.h"
 #include "core/lines/ReadOnlyFile.h"
 #include "core/lines/TextBuffer.h"
 #include "core/lines/UsableCpus.h"
 
 #include <algorithm>
-#include <barrier>
+#include <atomic>
 #include <cstdint>
 #include <exception>
-#include <functional>
-#include <latch>
+#include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/sysinfo.h>
 
 namespace iniview {
 
 namespace {
 
-// Bytes read at a time: small enough that the split finds them still in the cache.
-constexpr std::size_t readChunk = std::size_t(256) << 10;
-// Reading in parts makes loading a file 1.3 times as quick or more only from about this size
-// on and with this many CPUs; below, one thread is about as quick (measured, see
+// Bytes read and split at a time: few enough that the split finds them still in the cache of
+// the CPU that read them, with their records beside them.
+constexpr std::size_t stretch = std::size_t(256) << 10;
+// Below this many bytes for each, a thread of its own costs more than it saves (measured, see
 // bench/README.md).
-constexpr std::size_t partsFrom = std::size_t(256) << 20;
-constexpr std::size_t partsCpus = 4;
-constexpr std::size_t maxParts = 8;
-// The first reservation when the whole size cannot be reserved at once; the block then
-// grows as the bytes arrive. Either way a file that claims a huge size but ends early (a NUL,
-// or it shrank) costs only what was read: untouched pages cost address space only.
+constexpr std::size_t bytesPerThread = std::size_t(8) << 20;
+// The first reservation when the whole text cannot be reserved at once; the buffer then grows.
 constexpr std::size_t firstReserve = std::size_t(64) << 20;
 
-void readInTurn(ReadOnlyFile &file, TextBuffer &text, LineSplitter &splitter)
+// The most bytes a text can take: no more than the machine's memory and swap, nor than a
+// record can place.
+std::size_t holdable()
 {
-    const std::size_t size = file.Size();
+    std::uint64_t bytes = LineRecord::maxOffset;
+    struct sysinfo info
+    { };
+    if (::sysinfo(&info) == 0)
+        bytes = std::min<std::uint64_t>(
+            bytes, (std::uint64_t(info.totalram) + info.totalswap) * info.mem_unit);
+    return static_cast<std::size_t>(bytes);
+}
+
+// Records for a text of `bytes`: lines of 16 bytes on average, which INI files seldom come
+// below. Only the records written take memory.
+std::size_t expectedLines(std::size_t bytes)
+{
+    return bytes / 16 + 16;
+}
+
+void lower(std::atomic<std::size_t> &value, std::size_t to)
+{
+    std::size_t now = value.load(std::memory_order_relaxed);
+    while (to < now && !value.compare_exchange_weak(now, to, std::memory_order_relaxed)) { }
+}
+
+// What the threads reading one file share. Stretch i is [i * stretch, (i + 1) * stretch):
+// each thread takes the next one, reads it into its place in the text, splits it apart (when
+// several threads read), and then, in its turn, the stretches before it being joined, joins
+// it to the lines.
+class Reading
+{
+public:
+    Reading(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t room,
+        std::size_t spare, bool growable, bool apart)
+        : file_(file)
+        , text_(text)
+        , splitter_(lines)
+        , room_(room)
+        , spare_(spare)
+        , growable_(growable)
+        , apart_(apart)
+        , limit_(room)
+    { }
+
+    // Runs on each thread until the text is read or a thread has failed.
+    void Work() noexcept;
+    // Closes the last line and returns where the text ends; raises what a thread raised.
+    std::size_t Finish();
+    bool EndedAtNul() const { return nul_; }
+    // Whether the text ended before `room` bytes: at a NUL or where the file did.
+    bool Ended() const { return ended_; }
+
+private:
+    static constexpr std::size_t failedTurn = std::numeric_limits<std::size_t>::max();
+
+    std::size_t read(std::size_t from);
+    void join(std::size_t from, std::size_t got, const StretchLines &split);
+    bool awaitTurn(std::size_t index);
+    void passTurn(std::size_t index);
+    void fail() noexcept;
+
+    ReadOnlyFile &file_;
+    TextBuffer &text_;
+    LineSplitter splitter_;
+    const std::size_t room_; // the most bytes the text may take
+    const std::size_t spare_;
+    const bool growable_; // the buffer holds less than `room_`: one thread, which grows it
+    const bool apart_; // stretches are split apart, then joined
+    std::atomic<std::size_t> next_ = 0; // the next stretch to take
+    std::atomic<std::size_t> limit_; // no stretch from here on is read: the text has ended
+    std::atomic<std::size_t> turn_ = 0; // the stretch to be joined next, or failedTurn
+    // In turn only:
+    bool ended_ = false;
+    bool nul_ = false;
+    std::mutex failing_;
+    std::exception_ptr failure_;
+};
+
+std::size_t Reading::read(std::size_t from)
+{
+    const std::size_t want = std::min(stretch, room_ - from);
+    if (growable_ && from + want + spare_ > text_.Capacity())
+        text_.Reserve(std::min(room_, GrownCapacity(text_.Capacity(), from + want, 0)) + spare_);
+    char *into = text_.Data() + from;
+    std::size_t got = 0;
+    while (got < want) {
+        const std::size_t more = file_.ReadAt(into + got, from + got, want - got);
+        if (more == 0)
+            break;
+        got += more;
+    }
+    return got;
+}
+
+void Reading::join(std::size_t from, std::size_t got, const StretchLines &split)
+{
+    if (ended_)
+        return;
+    const bool more = apart_ ? splitter_.Add(text_.Data(), split)
+                             : splitter_.Split(text_.Data(), from, from + got);
+    nul_ = !more;
+    // A stretch that came short is where the file ended.
+    ended_ = !more || got < std::min(stretch, room_ - from);
+    if (ended_)
+        lower(limit_, from + got);
+}
+
+bool Reading::awaitTurn(std::size_t index)
+{
+    for (std::size_t now = turn_.load(std::memory_order_acquire); now != index;
+         now = turn_.load(std::memory_order_acquire)) {
+        if (now == failedTurn)
+            return false;
+        turn_.wait(now, std::memory_order_acquire);
+    }
+    return true;
+}
+
+void Reading::passTurn(std::size_t index)
+{
+    std::size_t expected = index; // unless a thread has failed meanwhile
+    turn_.compare_exchange_strong(expected, index + 1, std::memory_order_acq_rel);
+    turn_.notify_all();
+}
+
+void Reading::fail() noexcept
+{
+    {
+        const std::lock_guard lock(failing_);
+        if (!failure_)
+            failure_ = std::current_exception();
+    }
+    limit_.store(0, std::memory_order_relaxed);
+    turn_.store(failedTurn, std::memory_order_release);
+    turn_.notify_all();
+}
+
+void Reading::Work() noexcept
+{
+    StretchLines split;
     for (;;) {
-        if (text.Capacity() - text.Size() < readChunk && text.Capacity() < size)
-            text.Reserve(std::min(size, std::max(text.Capacity() * 2, text.Size() + readChunk)));
-        const std::size_t got = file.Read(
-            text.Data() + text.Size(), std::min(readChunk, text.Capacity() - text.Size()));
-        if (got == 0)
+        const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
+        const std::size_t from = index * stretch;
+        // Every stretch taken goes through its turn, even one not read, so that the turns of
+        // those after it come.
+        const bool take = from < limit_.load(std::memory_order_relaxed);
+        std::size_t got = 0;
+        if (take) {
+            try {
+                got = read(from);
+                if (apart_) {
+                    split.Split(text_.Data(), from, from + got);
+                    // No thread reads past a NUL or the end of the file once it is seen.
+                    if (split.End() < from + std::min(stretch, room_ - from))
+                        lower(limit_, split.End());
+                }
+            } catch (...) {
+                fail();
+                return;
+            }
+        }
+        if (!awaitTurn(index))
             return;
-        text.Resize(text.Size() + got);
-        if (!splitter.Split(text.Data(), text.Size()))
+        if (take) {
+            try {
+                join(from, got, split);
+            } catch (...) {
+                fail();
+                return;
+            }
+        }
+        passTurn(index);
+        if (!take)
             return;
     }
 }
 
-// One stretch of the file: its bytes are read and its lines split by a thread of its own.
-struct Part
+std::size_t Reading::Finish()
 {
-    std::size_t from = 0;
-    std::size_t to = 0;
-    std::size_t read = 0;
-    LineTable lines;
-    bool nul = false;
-    std::size_t end = 0; // where a NUL ended the text
-    std::exception_ptr failure;
-};
-
-// `text` holds room for the whole file, so every part reads straight into its place. All
-// parts are read before any is split: a line may run on into the parts after its own.
-// Returns false, with `text` and `lines` untouched, when the threads cannot all be started.
-bool readInParts(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t count)
-{
-    const std::size_t size = file.Size();
-    char *data = text.Data();
-    std::vector<Part> parts(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        parts[i].from = size / count * i;
-        parts[i].to = i + 1 == count ? size : size / count * (i + 1);
-    }
-    // The text that was there to read: up to the first part that came short.
-    std::size_t length = 0;
-    auto measure = [&]() noexcept {
-        for (const Part &part : parts) {
-            length = part.from + part.read;
-            if (part.failure || part.read < part.to - part.from)
-                break;
-        }
-    };
-    std::barrier allRead(static_cast<std::ptrdiff_t>(count), measure);
-    // No part is read before every thread has started: threads that never started would
-    // leave the others waiting at the barrier for ever.
-    std::latch started(1);
-    bool abandoned = false;
-
-    auto work = [&](Part &part) {
-        started.wait();
-        if (abandoned)
-            return;
-        try {
-            while (part.read < part.to - part.from) {
-                const std::size_t at = part.from + part.read;
-                const std::size_t got
-                    = file.ReadAt(data + at, at, std::min(readChunk, part.to - at));
-                if (got == 0)
-                    break;
-                part.read += got;
-            }
-        } catch (...) {
-            part.failure = std::current_exception();
-        }
-        allRead.arrive_and_wait();
-        if (part.failure || part.from >= length)
-            return;
-        try {
-            LineSplitter splitter(part.lines, data, part.from, part.to);
-            splitter.Split(data, length);
-            part.end = splitter.Finish(data, length);
-            part.nul = splitter.FoundNul();
-        } catch (...) {
-            part.failure = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(count);
-        try {
-            for (Part &part : parts)
-                threads.emplace_back(work, std::ref(part));
-        } catch (...) {
-            // No thread or no memory to spare for one (std::system_error, std::bad_alloc):
-            // the threads started leave at once.
-            abandoned = true;
-        }
-        started.count_down();
-    } // all joined
-    if (abandoned)
-        return false;
-
-    // In order, up to the end of what was read or the part whose lines met the first NUL.
-    std::size_t end = length;
-    for (Part &part : parts) {
-        if (part.failure)
-            std::rethrow_exception(part.failure);
-        if (part.from >= length)
-            break;
-        lines.Append(part.lines);
-        part.lines = LineTable();
-        if (part.nul) {
-            end = part.end;
-            break;
-        }
-    }
-    text.Resize(end);
-    return true;
+    if (failure_)
+        std::rethrow_exception(failure_);
+    return splitter_.Finish(text_.Data());
 }
 
 } // namespace
 
-void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t parts)
+bool ReadLines(
+    ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t threads, std::size_t spare)
 {
     const std::size_t size = file.Size();
-    if (parts == 0) {
-        const std::size_t cpus = size >= partsFrom ? UsableCpus() : 1;
-        parts = cpus >= partsCpus ? std::min(cpus, maxParts) : 1;
+    const std::size_t room = std::min(size, holdable());
+    const bool whole = text.TryReserve(room + spare);
+    if (!whole)
+        text.Reserve(std::min(room, firstReserve) + spare);
+    try {
+        lines.Reserve(expectedLines(whole ? room : std::min(room, firstReserve)));
+    } catch (const EOutOfMemory &) {
+        // Grown as the lines come.
     }
-    parts = std::min(parts, size); // none of them empty
-    if (parts >= 2 && text.TryReserve(size) && readInParts(file, text, lines, parts))
-        return;
-    LineSplitter splitter(lines);
-    if (!text.TryReserve(size))
-        text.Reserve(std::min(size, firstReserve));
-    readInTurn(file, text, splitter);
-    text.Resize(splitter.Finish(text.Data(), text.Size()));
+    if (threads == 0)
+        threads = ThreadsFor(room, bytesPerThread);
+    threads = whole ? std::min(threads, room / stretch + 1) : 1;
+
+    Reading reading(file, text, lines, room, spare, !whole, threads > 1);
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            helpers.reserve(threads - 1);
+            for (std::size_t i = 1; i < threads; ++i)
+                helpers.emplace_back([&reading] { reading.Work(); });
+        } catch (...) {
+            // No thread or no memory to spare for one (std::system_error, std::bad_alloc):
+            // those started, and this one, read it all.
+        }
+        reading.Work();
+    } // all joined
+    const std::size_t end = reading.Finish();
+    if (!reading.Ended() && room < size)
+        throw EOutOfMemory(); // the text goes on past what memory can hold
+    text.Resize(end);
+    return reading.EndedAtNul();
 }
 
 } // namespace iniview

@@ -8,16 +8,28 @@ class LineTable;
 class ReadOnlyFile;
 class TextBuffer;
 
-// Reads the text of `file` from its start into the empty `text` and splits it into `lines`
-// (see LineSplitter); the text ends at its first NUL, whose bytes and what
-// follows are dropped. The bytes never move once read. Raises EFOpenError on a
-// read error and EOutOfMemory when the text or its lines do not fit; `text` and `lines` are
-// then unspecified.
+// Reads the text of `file` from its start into the empty `text` and splits it into `lines`,
+// which holds no records (see LineSplitter): the text ends at its first NUL, whose bytes and
+// what follows are dropped, or where the file ends.
 //
-// A large file is read and split in `parts` stretches at once, each by a thread of its own
-// (0: as many as the file's size and the CPUs this process may use suit, see UsableCpus;
-// 1: in turn, by this thread). Where the threads cannot be started, it is read in turn.
-// Whether the file changed or ended early meanwhile is for the caller to ask `file`.
-void ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t parts = 0);
+// The buffer is reserved once, for the file's size but never more than the machine's memory
+// could hold, so a file that claims far more than it holds (a sparse one) costs only what it
+// holds; `spare` bytes more stay free after the text. The bytes never move once read, unless
+// that reservation could not be had: the buffer then starts smaller and grows. The records are
+// reserved for the whole text from the start, by a generous guess, and grow only for lines
+// shorter than that.
+//
+// The file is read in stretches taken in file order by `threads` threads at once (0: as the
+// size and the CPUs this process may use suit, see ThreadsFor; 1: by this thread alone); each
+// stretch is split by the thread that read it, while its bytes are in the cache, and the
+// stretches are joined in order. No stretch after the end of the text is read, however many
+// threads read. Where threads cannot be started, those that did, this one among them, read it
+// all.
+//
+// Returns whether the text ended at a NUL. Raises EFOpenError on a read error and EOutOfMemory
+// when the text or its lines do not fit; `text` and `lines` are then unspecified. Whether the
+// file changed or ended early meanwhile is for the caller to ask `file`.
+bool ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t threads = 0,
+    std::size_t spare = 0);
 
 } // namespace iniview

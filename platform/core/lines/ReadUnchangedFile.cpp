@@ -13,12 +13,15 @@ constexpr int attempts = 4;
 
 } // namespace
 
-void ReadUnchangedFile(const std::string &path, const std::function<void(ReadOnlyFile &)> &read)
+void ReadUnchangedFile(
+    const std::string &path, const std::function<std::string_view(ReadOnlyFile &)> &read)
 {
     for (int attempt = 1;; ++attempt) {
         ReadOnlyFile file(path);
-        read(file);
-        if (!file.Changed()) {
+        const std::string_view bytes = read(file);
+        // Without a lease a writer may have changed the bytes while leaving every trace that
+        // Changed() looks at as it was.
+        if (!file.Changed() && (file.Leased() || file.Holds(bytes))) {
             // The file still claims the size it had, so the bytes missing were not read.
             if (file.EndedEarly())
                 throw EFOpenError::ForPath(path, "The read ended before the end of the file");

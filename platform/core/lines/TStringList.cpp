@@ -23,14 +23,8 @@ namespace {
 
 // Room after the text for a few more lines, such as the file name put before a loaded file.
 constexpr std::size_t spareBytes = 4096;
-
-// Records to reserve for a text of `size` bytes: a guess on the generous side, which costs
-// only address space until used (a size claimed by a file may be far more than it holds);
-// the table grows if the lines are shorter still.
-std::size_t expectedLines(std::size_t size)
-{
-    return std::min(size, std::size_t(64) << 20) / 24 + 16;
-}
+// A text is split this many bytes at a time, so each stretch is split while in the cache.
+constexpr std::size_t splitStretch = std::size_t(256) << 10;
 
 // A text of more bytes than a record can place cannot be in memory anyway.
 void checkFits(std::uint64_t offset, std::size_t size)
@@ -69,9 +63,9 @@ TStringList::Trim TStringList::trimBytes(std::size_t index) const
     const std::string_view body = Body(index);
     const std::size_t first = body.find_first_not_of(" \t");
     if (first == std::string_view::npos)
-        return { body.size(), 0, 0, 0 };
+        return { body.size(), 0, false };
     const std::size_t last = body.find_last_not_of(" \t");
-    return { first, last + 1 - first, body[first], body[last] };
+    return { first, last + 1 - first, body[first] == '[' && body[last] == ']' };
 }
 
 void TStringList::Put(std::size_t index, std::string_view text)
@@ -98,18 +92,18 @@ void TStringList::Put(std::size_t index, std::string_view text)
     line = LineRecord::Of(offset, { buffer.Data() + offset, text.size() }, 0);
 }
 
-void TStringList::putTrimmedBytes(std::size_t index, std::size_t tabs)
+void TStringList::putTrimmedBytes(std::size_t index, std::size_t tabs, std::size_t from)
 {
-    const Trim trim = Trimmed(index);
-    const std::string_view part = Body(index).substr(trim.first, trim.length);
-    if (tabs > 255) {
+    const Trim trim = Trimmed(from);
+    const std::string_view part = Body(from).substr(trim.first, trim.length);
+    if (tabs > LineRecord::maxIndent) {
         std::string text(tabs, '\t');
         text.append(part);
         Put(index, text);
         return;
     }
     const LineRecord updated
-        = LineRecord::Of(record(index).Offset() + trim.first, part, static_cast<unsigned>(tabs));
+        = LineRecord::Of(record(from).Offset() + trim.first, part, static_cast<unsigned>(tabs));
     writableLines()[index] = updated;
 }
 
@@ -147,9 +141,13 @@ void TStringList::SetText(std::string_view text)
 {
     checkFits(text.size(), 0);
     auto lines = std::make_shared<LineTable>();
-    lines->Reset(expectedLines(text.size()), 1);
+    lines->Reset(0, 1);
     LineSplitter splitter(*lines);
-    const std::size_t end = splitter.Finish(text.data(), text.size());
+    for (std::size_t from = 0; from < text.size(); from += splitStretch) {
+        if (!splitter.Split(text.data(), from, std::min(text.size(), from + splitStretch)))
+            break;
+    }
+    const std::size_t end = splitter.Finish(text.data());
     auto buffer = std::make_shared<TextBuffer>();
     buffer->Reserve(end + spareBytes);
     buffer->Append(text.substr(0, end));
@@ -161,13 +159,14 @@ void TStringList::LoadFromFile(const std::string &path)
     auto text = std::make_shared<TextBuffer>();
     auto lines = std::make_shared<LineTable>();
     ReadUnchangedFile(path, [&](ReadOnlyFile &file) {
-        checkFits(file.Size(), 0);
         *text = TextBuffer(); // an attempt before this one is given back first
         // One record to spare at the front: a line is usually put before the first next.
-        lines->Reset(expectedLines(file.Size()), 1);
-        ReadLines(file, *text, *lines);
+        *lines = LineTable();
+        lines->Reset(0, 1);
+        const bool nul = ReadLines(file, *text, *lines, 0, spareBytes);
+        // The NUL that ended the text was read too, so it is part of what the file held.
+        return std::string_view(text->Data(), text->Size() + (nul ? 1 : 0));
     }); // closed, and the lease given back, before anything else
-    text->Reserve(text->Size() + spareBytes);
     adopt(std::move(text), std::move(lines));
 }
 

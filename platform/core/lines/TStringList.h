@@ -36,49 +36,43 @@ public:
     // The spaces and tabs at the start of line `index`, its indent included.
     std::size_t LeadingBlanks(std::size_t index) const
     {
-        const iniview::LineRecord &line = record(index);
-        return line.Indent() + line.BlanksAtStart(bytesOf(line));
+        return record(index).LeadingBlanks(text_->Data());
     }
     // What is left of line `index` when the spaces and tabs at both its ends are cut off:
-    // Body(index).substr(first, length), and its first and last byte when it is not empty.
+    // Body(index).substr(first, length), and whether that begins with "[" and ends with "]".
     struct Trim
     {
         std::size_t first;
         std::size_t length;
-        char front;
-        char back;
+        bool bracketed;
     };
-    // Reads only the two bytes it returns, unless the line starts or ends with hundreds of
-    // blanks.
+    // Reads no byte of the line, unless it starts or ends with hundreds of blanks.
     Trim Trimmed(std::size_t index) const
     {
         const iniview::LineRecord &line = record(index);
-        if (line.Lead() >= iniview::LineRecord::maxBlanks
-            || line.Trail() >= iniview::LineRecord::maxBlanks)
+        if (!line.EndsKnown())
             return trimBytes(index);
-        const std::size_t length = line.Length() - line.Lead() - line.Trail();
-        if (length == 0)
-            return { line.Lead(), 0, 0, 0 };
-        const char *first = text_->Data() + line.Offset() + line.Lead();
-        return { line.Lead(), length, first[0], first[length - 1] };
+        return { line.Lead(), line.Length() - line.Lead() - line.Trail(), line.Bracketed() };
     }
 
     // Replaces line `index` with `text`, which may be a view into this list.
     void Put(std::size_t index, std::string_view text);
-    // Replaces line `index` with `tabs` tab characters followed by what Trimmed(index) leaves
-    // of it; its bytes do not move. Constant time unless the line starts or ends with
-    // hundreds of blanks, or `tabs` is over 255.
-    void PutTrimmed(std::size_t index, std::size_t tabs)
+    // Replaces line `index` with `tabs` tab characters followed by what Trimmed(from) leaves
+    // of line `from` (line `index` itself by default), which stays as it is; the bytes do not
+    // move. Constant time, reading no byte of the line, unless it starts or ends with hundreds
+    // of blanks, or `tabs` is over LineRecord::maxIndent.
+    void PutTrimmed(std::size_t index, std::size_t tabs, std::size_t from)
     {
-        const iniview::LineRecord &line = record(index);
-        if (tabs > 255 || line.Lead() >= iniview::LineRecord::maxBlanks
-            || line.Trail() >= iniview::LineRecord::maxBlanks) {
-            putTrimmedBytes(index, tabs);
+        record(index);
+        if (tabs > iniview::LineRecord::maxIndent || !record(from).EndsKnown()) {
+            putTrimmedBytes(index, tabs, from);
             return;
         }
-        const iniview::LineRecord updated = line.Trimmed(static_cast<unsigned>(tabs));
-        writableLines()[index] = updated;
+        // The table is made this list's own first, so the record is read and written in place.
+        iniview::LineTable &lines = writableLines();
+        lines[index] = lines[from].Trimmed(static_cast<unsigned>(tabs));
     }
+    void PutTrimmed(std::size_t index, std::size_t tabs) { PutTrimmed(index, tabs, index); }
     // Inserts `text` before line `index`; `index` == Count() appends, so 0 is valid on an
     // empty list. Later lines move up by one; inserting before the first line after a load
     // costs no move.
@@ -126,7 +120,7 @@ private:
         return { text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()) };
     }
     Trim trimBytes(std::size_t index) const;
-    void putTrimmedBytes(std::size_t index, std::size_t tabs);
+    void putTrimmedBytes(std::size_t index, std::size_t tabs, std::size_t from);
     void adopt(
         std::shared_ptr<iniview::TextBuffer> text, std::shared_ptr<iniview::LineTable> lines);
     // The buffer and the records, made this list's own first when it has none or shares them

@@ -114,4 +114,10 @@ std::size_t UsableCpus()
     return cpus;
 }
 
+std::size_t ThreadsFor(std::size_t work, std::size_t least)
+{
+    const std::size_t shares = least == 0 ? work : work / least;
+    return shares <= 1 ? 1 : std::min(shares, UsableCpus());
+}
+
 } // namespace iniview

@@ -10,6 +10,10 @@ namespace iniview {
 // more than its control group's CPU quota allows where one is set (rounded up, since a
 // fraction of a CPU still runs a thread). At least 1.
 std::size_t UsableCpus();
+// How many threads to share `work` among (bytes to read, items to search): one per usable CPU,
+// but none with less than `least` of it, below which a thread of its own costs more than it
+// saves. At least 1. Every pool of threads in the program is sized by this rule.
+std::size_t ThreadsFor(std::size_t work, std::size_t least);
 
 // The CPUs a quota allows, rounded up, from the text of a version 2 control group's
 // `cpu.max` ("max 100000" or "QUOTA PERIOD"); none when there is no quota or the text does

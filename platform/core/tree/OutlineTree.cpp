@@ -54,41 +54,59 @@ void OutlineTree::Assign(const TStringList &lines)
     if (count > endMask)
         throw EOutOfMemory();
     texts_ = ItemTexts(lines.SharedText(), lines.SharedLines());
-    items_.reserve(count);
-    levels_.reserve(count);
+    items_.resize(count);
+    levels_.resize(count);
+    // Only the lines' records are read (their bytes are long out of the cache), and everything
+    // is reached through pointers held here: a level written as a byte could otherwise be the
+    // bytes of any object, and every table would be looked up again after each one.
+    const LineRecord *const records = &(*lines.SharedLines())[0];
+    const char *const text = lines.SharedText()->Data();
+    Node *const nodes = items_.data();
+    std::uint8_t *const levels = levels_.data();
 
-    // path[l] is the item at level l + 1 on the way from the root down to the last item.
-    std::vector<Item> path;
-    path.reserve(16);
-    auto closeDownTo = [&](std::size_t depth, Item end) {
-        while (path.size() > depth) {
-            items_[path.back()].end = end;
-            path.pop_back();
-        }
+    // path[l] is the item at level l + 1 on the way from the root down to the last item, for
+    // the first `depth` levels.
+    std::vector<Item> path(16);
+    std::size_t depth = 0;
+    // Every item placed gets its end here, once the first item after its descendants is known.
+    auto closeDownTo = [&](std::size_t level, Item end) {
+        while (depth > level)
+            nodes[path[--depth]].end = end;
+    };
+    // The items before `placed` stay, whole, with the rows of a fresh assignment.
+    auto keep = [&](std::size_t placed) {
+        items_.resize(placed);
+        levels_.resize(placed);
+        closeDownTo(0, static_cast<Item>(placed));
+        showTopItems();
     };
 
-    for (std::size_t index = 0; index < count; ++index) {
-        const std::size_t blanks = lines.LeadingBlanks(index);
-        const std::size_t depth = path.size();
-        if (blanks > depth + 1) {
-            closeDownTo(0, static_cast<Item>(items_.size()));
-            showTopItems();
-            throw EOutlineError("File load error");
+    std::size_t index = 0;
+    try {
+        for (; index < count; ++index) {
+            const std::size_t blanks = records[index].LeadingBlanks(text);
+            if (blanks > depth + 1)
+                break;
+            const std::size_t level = std::min(blanks, depth);
+            const auto item = static_cast<Item>(index);
+            closeDownTo(level, item);
+            nodes[item] = Node { level == 0 ? none : path[level - 1], item + 1 };
+            // Fewer items than endMask, so the level (at most the item count) fits.
+            const auto itemLevel = static_cast<unsigned>(level + 1);
+            if (itemLevel >= deep)
+                deepLevels_.emplace_back(item, itemLevel);
+            levels[item] = static_cast<std::uint8_t>(std::min(itemLevel, deep));
+            if (depth == path.size())
+                path.resize(depth * 2);
+            path[depth++] = item;
         }
-        const std::size_t level = std::min(blanks, depth);
-        const auto item = static_cast<Item>(items_.size());
-        closeDownTo(level, item);
-        const Item parent = level == 0 ? none : path[level - 1];
-        items_.push_back(Node { parent, item + 1 });
-        // Fewer items than endMask, so the level (at most the item count) fits.
-        const auto itemLevel = static_cast<unsigned>(level + 1);
-        if (itemLevel >= deep)
-            deepLevels_.emplace_back(item, itemLevel);
-        levels_.push_back(static_cast<std::uint8_t>(std::min(itemLevel, deep)));
-        path.push_back(item);
+    } catch (...) {
+        keep(index); // not enough memory for a deeper path or a deep level
+        throw;
     }
-    closeDownTo(0, static_cast<Item>(items_.size()));
-    showTopItems();
+    keep(index);
+    if (index < count)
+        throw EOutlineError("File load error");
 }
 
 void OutlineTree::showTopItems()

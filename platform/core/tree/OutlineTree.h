@@ -102,8 +102,9 @@ private:
     void showTopItems();
 
     ItemTexts texts_;
-    std::vector<Node, BlockAllocator<Node>> items_;
-    std::vector<std::uint8_t, BlockAllocator<std::uint8_t>> levels_;
+    // Written whole by Assign, so not cleared before.
+    std::vector<Node, RawBlockAllocator<Node>> items_;
+    std::vector<std::uint8_t, RawBlockAllocator<std::uint8_t>> levels_;
     // The levels of deep items, in item order.
     std::vector<std::pair<Item, unsigned>> deepLevels_;
     std::vector<Item, BlockAllocator<Item>> rows_;
