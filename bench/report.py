@@ -19,6 +19,9 @@ RESULTS_DIR holds:
   rss-shown-FILE.txt, rss-expanded-FILE.txt, rss-empty-window.txt   peak RSS in KiB
   processes.json, processes-file.txt, once-phases.txt   hyperfine's export and press-bench
                        --once's phases
+  quick.txt            bench/quick's ratios, "key ratio" a line
+  commit.txt           the commit measured, as `git describe` would not say it: "SHA" or
+                       "SHA + uncommitted changes" (written here when missing)
 """
 
 import json
@@ -89,6 +92,22 @@ AHEAD_FILE = "sample-100M.ini"
 NOT_MEASURED = "(not measured in this run)"
 
 
+def commit(folder):
+    """The commit the figures come from; changes not committed beyond bench/README.md, which
+    only this report writes, are said to be there."""
+    known = read(folder, "commit.txt")
+    if known:
+        return known
+    here = os.path.dirname(os.path.abspath(__file__))
+    sha = subprocess.run(["git", "-C", here, "rev-parse", "HEAD"], capture_output=True,
+                         text=True).stdout.strip() or "unknown"
+    status = subprocess.run(["git", "-C", here, "status", "--porcelain", "--untracked-files=no"],
+                            capture_output=True, text=True).stdout.splitlines()
+    if any(not line.endswith("bench/README.md") for line in status):
+        sha += " + uncommitted changes"
+    return sha
+
+
 def machine(folder):
     model = "unknown CPU"
     with open("/proc/cpuinfo") as info:
@@ -106,8 +125,9 @@ def machine(folder):
     compiler = compiler.splitlines()[0] if compiler else "?"
     usable = len(os.sched_getaffinity(0))
     return ("%s; %d CPUs in the machine, %d in this run's affinity mask; %s RAM; Linux %s; %s; "
-            "repetitions: %s." % (model, os.cpu_count() or 0, usable, memory,
-                                  platform.release(), compiler, read(folder, "repetitions.txt")))
+            "repetitions: %s.\ncommit: %s" % (model, os.cpu_count() or 0, usable, memory,
+                                              platform.release(), compiler,
+                                              read(folder, "repetitions.txt"), commit(folder)))
 
 
 def read(folder, name):
@@ -397,8 +417,20 @@ def main():
     process_table = table(["Program", "Median", "Min – max", "× empty window", "× yardstick"],
                           rows)
 
+    # The quick benchmark, which CI runs again and compares with these ratios.
+    labels = {"text_path": "text path: load + convert + place ÷ `wc -l`",
+              "press": "press to first paint, on the window ÷ `wc -l`",
+              "find": "F3 to a match at the end, collapsed ÷ `wc -l`"}
+    rows = []
+    for line in (read(folder, "quick.txt") or "").splitlines():
+        parts = line.split()
+        if len(parts) == 2 and parts[0] in labels:
+            rows.append(["`%s`" % parts[0], labels[parts[0]], "%.2f×" % float(parts[1])])
+    quick_table = table(["Key", "Figure", "Ratio"], rows)
+
     blocks = {
         "machine": machine(folder),
+        "quick": quick_table,
         "core": core_table,
         "pinning": pinning_table,
         "threads": threads_table,

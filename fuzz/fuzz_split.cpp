@@ -1,12 +1,14 @@
 // Splitting a text into lines: SetText and LoadFromFile against a plain reference.
 #include "Check.h"
 
+#include "core/lines/LineSplitter.h"
 #include "core/lines/LineTable.h"
 #include "core/lines/ReadLines.h"
 #include "core/lines/ReadOnlyFile.h"
 #include "core/lines/TStringList.h"
 #include "core/lines/TextBuffer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +103,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     lines.Add("left over from before");
     lines.SetText(text);
     CheckLines(lines, text);
+
+    // Split in stretches of a few bytes, some apart and joined, as threads reading a large
+    // file split it, it comes out the same.
+    {
+        const std::size_t size = 1 + text.size() % 13;
+        LineTable stretches;
+        LineSplitter splitter(stretches);
+        StretchLines stretch;
+        for (std::size_t from = 0, i = 0; from < text.size(); from += size, ++i) {
+            const std::size_t to = std::min(text.size(), from + size);
+            bool more = true;
+            if ((i * 7 + text.size()) % 3 != 0) {
+                stretch.Split(text.data(), from, to);
+                more = splitter.Add(text.data(), stretch);
+            } else {
+                more = splitter.Split(text.data(), from, to);
+            }
+            if (!more)
+                break;
+        }
+        splitter.Finish(text.data());
+        Require(stretches.Size() == lines.Count(), "a split in stretches gives as many lines");
+        for (std::size_t i = 0; i < stretches.Size(); ++i)
+            Require(std::string_view(text.data() + stretches[i].Offset(), stretches[i].Length())
+                    == lines.Body(i),
+                "a split in stretches gives the same lines");
+    }
 
     // A file load splits exactly as SetText does.
     if (std::FILE *file = std::fopen(ScratchPath().c_str(), "wb")) {

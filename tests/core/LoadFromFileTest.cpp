@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "core/failures/EFOpenError.h"
+#include "core/lines/LineSplitter.h"
 #include "core/lines/LineTable.h"
 #include "core/lines/ReadLines.h"
 #include "core/lines/ReadOnlyFile.h"
@@ -87,9 +88,9 @@ TEST(LoadFromFile, SplitsTheFileLikeItsText)
     EXPECT_EQ(fromFile.Strings(5), "[two]");
 }
 
-// A file of many megabytes is read in stretches by several threads, each in reads of a
-// quarter megabyte: breaks of every kind right at the edges of each read, a CR LF torn apart
-// by one, and a NUL deep inside must split as the same bytes given as a text.
+// A file of many megabytes is read in stretches of a quarter megabyte, by one thread or by
+// several: breaks of every kind right at the edges of each stretch, a CR LF torn apart by one,
+// and a NUL deep inside must split as the same bytes given as a text.
 TEST(LoadFromFile, SplitsALargeFileLikeItsText)
 {
     constexpr std::size_t chunk = std::size_t(256) << 10;
@@ -118,22 +119,37 @@ TEST(LoadFromFile, SplitsALargeFileLikeItsText)
     TestDirectory dir;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("large.ini", c.bytes);
         TStringList fromFile;
-        fromFile.LoadFromFile(dir.Write("large.ini", c.bytes));
+        fromFile.LoadFromFile(path);
         TStringList fromText;
         fromText.SetText(c.bytes);
         ASSERT_EQ(fromFile.Count(), fromText.Count());
         for (std::size_t i = 0; i < fromFile.Count(); ++i)
             ASSERT_EQ(fromFile.Strings(i), fromText.Strings(i)) << "line " << i;
+        for (const std::size_t threads : { 1, 3, 8 }) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            ReadOnlyFile file(path);
+            TextBuffer text;
+            LineTable lines;
+            ReadLines(file, text, lines, threads);
+            ASSERT_EQ(lines.Size(), fromText.Count());
+            for (std::size_t i = 0; i < lines.Size(); ++i)
+                ASSERT_EQ(std::string_view(text.Data() + lines[i].Offset(), lines[i].Length()),
+                    fromText.Body(i))
+                    << "line " << i;
+            EXPECT_EQ(text.Size(), std::min(c.bytes.find('\0'), c.bytes.size()));
+        }
     }
 }
 
-// Split in stretches by several threads at once, every text splits as in one go: breaks,
-// CR LF pairs and NULs on both sides of every edge between stretches, lines running across
-// several stretches, and more stretches asked for than there are bytes.
-TEST(LoadFromFile, SplitsInPartsAsInOneGo)
+// Split in stretches, each apart (as the threads reading a large file split them) or in
+// order, and joined, every text splits as in one go: breaks, CR LF pairs and NULs on both sides
+// of every edge between stretches, lines running across several stretches, and stretches of a
+// single byte.
+TEST(LoadFromFile, SplitsInStretchesAsInOneGo)
 {
-    std::vector<std::string> texts = { "", "a", "\n", "\r\n", "\0", "ab\r", "x\ny" };
+    std::vector<std::string> texts = { "", "a", "\n", "\r\n", "\0", "ab\r", "x\ny", "\n\n\r" };
     for (const std::string &piece : { "\r\n"s, "\n\r"s, "\r"s, "\n"s, "\0"s, "\r\0"s }) {
         for (std::size_t at = 0; at < 12; ++at)
             texts.push_back(std::string(at, 'a') + piece + std::string(11 - at, 'b') + "\r\nc");
@@ -143,32 +159,52 @@ TEST(LoadFromFile, SplitsInPartsAsInOneGo)
         std::string text;
         for (int i = 0; i < 40 + round; ++i) {
             seed = seed * 1103515245u + 12345u;
-            text += " a\r\n\t"[(seed >> 16) % 5];
+            text += " a\r\n\t["[(seed >> 16) % 6];
         }
         if (round % 5 == 0)
             text[(seed >> 8) % text.size()] = '\0';
         texts.push_back(text);
     }
-    TestDirectory dir;
     for (const std::string &bytes : texts) {
         TStringList whole;
         whole.SetText(bytes);
-        const std::string path = dir.Write("parts.ini", bytes);
-        for (const std::size_t parts : { 1, 2, 3, 5, 8, 64 }) {
-            SCOPED_TRACE(
-                testing::Message() << parts << " parts of " << testing::PrintToString(bytes));
-            ReadOnlyFile file(path);
-            TextBuffer text;
-            LineTable lines;
-            ReadLines(file, text, lines, parts);
-            std::vector<std::string> split;
-            for (std::size_t i = 0; i < lines.Size(); ++i)
-                split.emplace_back(text.Data() + lines[i].Offset(), lines[i].Length());
-            std::vector<std::string> expected;
-            for (std::size_t i = 0; i < whole.Count(); ++i)
-                expected.push_back(whole.Strings(i));
-            ASSERT_EQ(split, expected);
-            ASSERT_EQ(text.Size(), std::min(bytes.find('\0'), bytes.size()));
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < whole.Count(); ++i)
+            expected.push_back(whole.Strings(i));
+        // 1: every stretch apart; 2: every second one; 0: all in order.
+        for (const std::size_t apartEvery : { 1, 2, 0 }) {
+            for (std::size_t size = 1; size <= 9; ++size) {
+                SCOPED_TRACE(testing::Message()
+                    << "stretches of " << size << ", apart every " << apartEvery << ", of "
+                    << testing::PrintToString(bytes));
+                LineTable lines;
+                LineSplitter splitter(lines);
+                StretchLines stretch;
+                for (std::size_t from = 0, i = 0; from < bytes.size(); from += size, ++i) {
+                    const std::size_t to = std::min(bytes.size(), from + size);
+                    bool more = true;
+                    if (apartEvery && i % apartEvery == 0) {
+                        stretch.Split(bytes.data(), from, to);
+                        more = splitter.Add(bytes.data(), stretch);
+                    } else {
+                        more = splitter.Split(bytes.data(), from, to);
+                    }
+                    if (!more)
+                        break;
+                }
+                const std::size_t end = splitter.Finish(bytes.data());
+                std::vector<std::string> split;
+                for (std::size_t i = 0; i < lines.Size(); ++i) {
+                    split.emplace_back(bytes.data() + lines[i].Offset(), lines[i].Length());
+                    // What the records know of their ends, as counted from the bytes.
+                    const LineRecord fresh = LineRecord::Of(lines[i].Offset(), split.back(), 0);
+                    ASSERT_EQ(lines[i].Lead(), fresh.Lead());
+                    ASSERT_EQ(lines[i].Trail(), fresh.Trail());
+                    ASSERT_EQ(lines[i].Bracketed(), fresh.Bracketed());
+                }
+                ASSERT_EQ(split, expected);
+                ASSERT_EQ(end, std::min(bytes.find('\0'), bytes.size()));
+            }
         }
     }
 }

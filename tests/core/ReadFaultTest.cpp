@@ -21,6 +21,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,12 +123,48 @@ void overwrite(const std::string &path, const std::string &bytes)
     close(fd);
 }
 
+// A writer that changes the file through a shared mapping of it. The mapping is made, and
+// every page of it written once, before the file is read: writes to pages already written
+// change neither the size nor the times, on any file system.
+class SharedMapping
+{
+public:
+    explicit SharedMapping(const std::string &path)
+    {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct stat info
+        { };
+        fstat(fd, &info);
+        size_ = static_cast<std::size_t>(info.st_size);
+        bytes_
+            = static_cast<char *>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        close(fd);
+        EXPECT_NE(bytes_, MAP_FAILED);
+        volatile char *pages = bytes_;
+        for (std::size_t at = 0; at < size_; at += 4096)
+            pages[at] = pages[at];
+    }
+    ~SharedMapping() { munmap(bytes_, size_); }
+    SharedMapping(const SharedMapping &) = delete;
+    SharedMapping &operator=(const SharedMapping &) = delete;
+
+    void Write(const std::string &bytes)
+    {
+        std::memcpy(bytes_, bytes.data(), std::min(size_, bytes.size()));
+    }
+
+private:
+    char *bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 void clearFaults()
 {
     faults::Disarm();
     faults::onRead = nullptr;
     faults::openError = 0;
     faults::leaseError = 0;
+    faults::frozenTimes = false;
     faults::threadFailsFrom = 0;
     faults::allocationFails = 0;
 }
@@ -153,6 +190,15 @@ TEST_F(ReadFaults, EachFaultGivesAVersionOfTheFileOrItsFailure)
         auto done = std::make_shared<std::atomic<bool>>(false);
         return [=](int, std::size_t) -> std::optional<ssize_t> {
             if (!done->exchange(true))
+                act();
+            return std::nullopt;
+        };
+    };
+    // Acts once, at read call `call`, after some of the file has been read.
+    const auto atRead = [](int call, std::function<void()> act) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        return [=](int at, std::size_t) -> std::optional<ssize_t> {
+            if (at >= call && !done->exchange(true))
                 act();
             return std::nullopt;
         };
@@ -217,6 +263,20 @@ TEST_F(ReadFaults, EachFaultGivesAVersionOfTheFileOrItsFailure)
                 };
             },
             "", "The file changed while it was read" },
+        { "no lease, and a writer changes the bytes through a shared mapping while they are read",
+            [&](const std::string &path) {
+                faults::leaseError = EACCES;
+                auto writer = std::make_shared<SharedMapping>(path);
+                faults::onRead = Read(atRead(3, [writer, b] { writer->Write(b); }));
+            },
+            b },
+        { "no lease, and a writer rewrites the file in place where the times do not show it",
+            [&](const std::string &path) {
+                faults::leaseError = EACCES;
+                faults::frozenTimes = true;
+                faults::onRead = Read(atRead(3, [path, b] { overwrite(path, b); }));
+            },
+            b },
         { "no lease, and the file is cut short between the open and the read",
             [&](const std::string &path) {
                 faults::leaseError = EACCES;
@@ -381,6 +441,88 @@ TEST_F(ReadFaults, MemoryRunningOutAtAnyPointNeverHoldsTheReadUp)
                 break;
             EXPECT_TRUE(result == "whole" || result == "Out of memory") << result;
             ASSERT_LT(at, 1000);
+        }
+    }
+}
+
+// The peak of this process's resident memory, in bytes.
+std::size_t peakResident()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    std::size_t kib = 0;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %zu kB", &kib) == 1)
+            break;
+    }
+    if (status)
+        std::fclose(status);
+    return kib << 10;
+}
+
+// A file of 1 GiB that holds `text` and then only NULs, as a sparse file does: the text ends at
+// the first NUL, and however many threads read, no more is read, nor held, than one thread
+// alone reads before it finds that NUL.
+TEST_F(ReadFaults, ReadingInPartsStopsWhereTheTextEnds)
+{
+    constexpr off_t size = off_t(1) << 30;
+    constexpr std::size_t far = std::size_t(size) / 16; // far less than the file
+    const struct
+    {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        { "NULs only", "" },
+        { "a few lines, then NULs", "[a]\nk=v\n" },
+        { "megabytes of lines, then NULs", version('A') + version('B') + version('C') },
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir_.Write("sparse.ini", c.text);
+        ASSERT_EQ(truncate(path.c_str(), size), 0);
+        const std::vector<std::string> expected = linesOf(c.text);
+        for (const std::size_t threads : { 1, 8 }) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            const std::string result = inChild([&] {
+                const std::size_t before = peakResident();
+                faults::Arm();
+                const Loaded loaded = load(path, threads);
+                faults::Disarm();
+                const std::size_t grown = peakResident() - before;
+                if (faults::bytesAsked > far)
+                    return "read " + std::to_string(faults::bytesAsked >> 20) + " MiB";
+                if (grown > far)
+                    return "held " + std::to_string(grown >> 20) + " MiB";
+                return outcome(loaded, expected);
+            });
+            EXPECT_EQ(result, "whole");
+        }
+    }
+}
+
+// A sparse file that claims a terabyte and holds a line: its room is reserved by what the
+// machine can hold, not by the size claimed, and the line loads, also where the address space
+// is a small fraction of the size.
+TEST_F(ReadFaults, AFileClaimingATerabyteLoadsTheLineItHolds)
+{
+    const std::string text = "[s]\nk=1\n";
+    const std::string path = dir_.Write("terabyte.ini", text);
+    ASSERT_EQ(truncate(path.c_str(), off_t(1) << 40), 0) << std::strerror(errno);
+    const std::vector<std::string> expected = linesOf(text);
+    for (const bool limited : { false, true }) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (limited)
+            continue; // the sanitizer's shadow memory does not fit under the limit
+#endif
+        for (const std::size_t threads : { 0, 1 }) {
+            SCOPED_TRACE(
+                testing::Message() << (limited ? "under a limit, " : "") << threads << " threads");
+            const std::string result = inChild([&] {
+                const rlimit as { rlim_t(256) << 20, rlim_t(256) << 20 };
+                if (limited && setrlimit(RLIMIT_AS, &as) != 0)
+                    return std::string("no limit");
+                return outcome(load(path, threads), expected);
+            });
+            EXPECT_EQ(result, "whole");
         }
     }
 }

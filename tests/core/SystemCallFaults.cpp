@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@ namespace faults {
 std::function<std::optional<ssize_t>(int, std::size_t)> onRead;
 int openError = 0;
 int leaseError = 0;
+bool frozenTimes = false;
+std::atomic<std::size_t> bytesAsked = 0;
 int threadFailsFrom = 0;
 long allocationFails = 0;
 std::atomic<bool> allocationFailed = false;
@@ -41,6 +44,8 @@ bool allocationFault()
 
 ssize_t read(int fd, void *into, std::size_t most, off_t offset)
 {
+    if (armed)
+        bytesAsked += most;
     if (armed && onRead) {
         if (const std::optional<ssize_t> result = onRead(++reads, most)) {
             if (*result >= 0)
@@ -72,10 +77,19 @@ int fcntl(int fd, int command, va_list rest)
     return static_cast<int>(syscall(SYS_fcntl, fd, command, argument));
 }
 
+int status(int at, const char *path, struct stat *into, int flags)
+{
+    const int result = static_cast<int>(syscall(SYS_newfstatat, at, path, into, flags));
+    if (result == 0 && armed && frozenTimes)
+        into->st_atim = into->st_mtim = into->st_ctim = timespec {};
+    return result;
+}
+
 } // namespace
 
 void Arm()
 {
+    bytesAsked = 0;
     reads = 0;
     threads = 0;
     allocations = 0;
@@ -140,6 +154,28 @@ int fcntl64(int fd, int command, ...)
     const int result = faults::fcntl(fd, command, rest);
     va_end(rest);
     return result;
+}
+
+static_assert(sizeof(struct stat) == sizeof(struct stat64), "the same layout");
+
+int fstat(int fd, struct stat *into)
+{
+    return faults::status(fd, "", into, AT_EMPTY_PATH);
+}
+
+int fstat64(int fd, struct stat64 *into)
+{
+    return fstat(fd, reinterpret_cast<struct stat *>(into));
+}
+
+int stat(const char *path, struct stat *into)
+{
+    return faults::status(AT_FDCWD, path, into, 0);
+}
+
+int stat64(const char *path, struct stat64 *into)
+{
+    return stat(path, reinterpret_cast<struct stat *>(into));
 }
 
 int pthread_create(

@@ -7,8 +7,8 @@
 #include <sys/types.h>
 
 // Faults put into the system calls that reading a file makes, by functions of this program
-// that stand in front of the C library's under the same names (open, pread, fcntl,
-// pthread_create, malloc, calloc, realloc, mmap, mremap). Until Arm() every call passes
+// that stand in front of the C library's under the same names (open, pread, fcntl, fstat,
+// stat, pthread_create, malloc, calloc, realloc, mmap, mremap). Until Arm() every call passes
 // straight through; calls are counted from 1 after it. Set the hooks, then Arm(), and
 // Disarm() before the hooks go out of scope. The hooks may be called from several threads.
 namespace faults {
@@ -21,6 +21,11 @@ extern std::function<std::optional<ssize_t>(int call, std::size_t most)> onRead;
 extern int openError;
 // The errno taking a read lease fails with, or 0.
 extern int leaseError;
+// Whether fstat and stat report every time as 0, as a file system would whose times do not
+// show a change made within the same tick of its clock.
+extern bool frozenTimes;
+// The bytes pread calls asked for since Arm().
+extern std::atomic<std::size_t> bytesAsked;
 // From this pthread_create call on, each fails with EAGAIN; 0: none.
 extern int threadFailsFrom;
 // This allocation (malloc, calloc, realloc, mmap or mremap; under AddressSanitizer mmap and

@@ -253,10 +253,13 @@ TEST(TStringList, EditsMatchAPlainListOfStrings)
             std::swap(model[at], model[other]);
             break;
         }
-        case 6: {
+        case 6: { // from itself or from another line, which is left empty
             const std::size_t tabs = next(3);
-            list.PutTrimmed(at, tabs);
-            model[at] = std::string(tabs, '\t') + trimmed(model[at]);
+            const std::size_t from = next(2) ? at : next(model.size());
+            list.PutTrimmed(at, tabs, from);
+            model[at] = std::string(tabs, '\t') + trimmed(model[from]);
+            if (from != at)
+                model[from].clear();
             break;
         }
         case 7:

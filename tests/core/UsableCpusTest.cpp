@@ -56,3 +56,26 @@ TEST(UsableCpus, FollowsTheAffinityMask)
     EXPECT_EQ(pinned, 1u);
     EXPECT_LE(UsableCpus(), static_cast<std::size_t>(CPU_COUNT(&saved)));
 }
+
+TEST(UsableCpus, ThreadsShareWorkOnlyWhereEachGetsItsShare)
+{
+    const std::size_t cpus = UsableCpus();
+    const struct
+    {
+        std::size_t work;
+        std::size_t least;
+        std::size_t threads;
+    } cases[] = {
+        { 0, 100, 1 },
+        { 99, 100, 1 },
+        { 199, 100, 1 },
+        { 200, 100, std::min<std::size_t>(2, cpus) },
+        { 100 * cpus + 99, 100, cpus },
+        { 1000 * cpus, 100, cpus },
+        { 5, 0, std::min<std::size_t>(5, cpus) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.work << " of work, at least " << c.least);
+        EXPECT_EQ(ThreadsFor(c.work, c.least), c.threads);
+    }
+}

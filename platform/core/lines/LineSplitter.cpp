@@ -27,7 +27,8 @@ struct Marks
     std::uint64_t nul = 0;
 };
 
-Marks marksOf(const char *bytes)
+// Inline: returned from a call, the marks would go through memory every block.
+inline __attribute__((always_inline)) Marks marksOf(const char *bytes)
 {
     Marks marks;
 #if defined(__SSE2__)
@@ -98,7 +99,8 @@ Scan scanBreaks(
     return { start, to };
 }
 
-void appendLine(LineTable &lines, const char *text, std::size_t start, std::size_t end)
+inline __attribute__((always_inline)) void appendLine(
+    LineTable &lines, const char *text, std::size_t start, std::size_t end)
 {
     // An LF at the start of a line can only be the second half of the CR LF that ended the
     // last one: any other LF would have ended a line itself.
@@ -141,7 +143,7 @@ bool LineSplitter::Split(const char *text, std::size_t from, std::size_t to)
         return false;
     const bool afterCr = from > 0 && text[from - 1] == '\r';
     const Scan scan = scanBreaks(text, from, to, afterCr, open_,
-        [&](std::size_t start, std::size_t end) { addLine(text, start, end); });
+        [&](std::size_t start, std::size_t end) { appendLine(lines_, text, start, end); });
     open_ = scan.rest;
     done_ = scan.nul;
     ended_ = scan.nul < to;
@@ -150,8 +152,15 @@ bool LineSplitter::Split(const char *text, std::size_t from, std::size_t to)
 
 bool LineSplitter::Add(const char *text, const StretchLines &stretch)
 {
+    if (const std::optional<std::size_t> at = Join(text, stretch))
+        stretch.CopyTo(lines_, *at);
+    return !ended_;
+}
+
+std::optional<std::size_t> LineSplitter::Join(const char *text, const StretchLines &stretch)
+{
     if (ended_)
-        return false;
+        return std::nullopt;
     const std::size_t from = stretch.from_;
     if (stretch.leadingLf_ && !(from > 0 && text[from - 1] == '\r')) {
         addLine(text, open_, from);
@@ -159,12 +168,13 @@ bool LineSplitter::Add(const char *text, const StretchLines &stretch)
     }
     if (stretch.firstBreak_ < stretch.to_) {
         addLine(text, open_, stretch.firstBreak_);
-        lines_.Append(stretch.lines_);
         open_ = stretch.rest_;
     }
+    const std::size_t at = lines_.Size();
+    lines_.Extend(stretch.lines_.Size());
     done_ = stretch.End();
     ended_ = stretch.nul_ < stretch.to_;
-    return !ended_;
+    return at;
 }
 
 std::size_t LineSplitter::Finish(const char *text)

@@ -3,6 +3,7 @@
 #include "core/lines/LineTable.h"
 
 #include <cstddef>
+#include <optional>
 
 namespace iniview {
 
@@ -18,6 +19,11 @@ public:
     void Split(const char *text, std::size_t from, std::size_t to);
     // Where a NUL ends the text within the stretch, or `to`.
     std::size_t End() const { return nul_ < to_ ? nul_ : to_; }
+    // How many records a join adds for the stretch, at most.
+    std::size_t Count() const { return lines_.Size() + 2; }
+    // Writes the records of the lines that lie wholly inside the stretch into `lines` from
+    // record `at` on, the room LineSplitter::Join gave them.
+    void CopyTo(LineTable &lines, std::size_t at) const { lines.Write(at, lines_); }
 
 private:
     friend class LineSplitter;
@@ -56,6 +62,10 @@ public:
     // before; every byte of `text` before the stretch must have arrived. Returns and raises as
     // Split does.
     bool Add(const char *text, const StretchLines &stretch);
+    // As Add, but the records of the lines wholly inside the stretch only get room at the end
+    // of the table, from the record returned on, for StretchLines::CopyTo to fill, on any
+    // thread, while the table does not grow; nothing once the text had ended before.
+    std::optional<std::size_t> Join(const char *text, const StretchLines &stretch);
     // Closes the last line of the text, the stretches given being all of it. Returns where the
     // text ends: at its first NUL, or at the end of the last stretch.
     std::size_t Finish(const char *text);

@@ -11,6 +11,20 @@
 
 namespace iniview {
 
+unsigned LineRecord::endsOf(std::string_view bytes)
+{
+    const std::size_t size = bytes.size();
+    std::size_t lead = 0;
+    while (lead < size && lead < maxBlanks && isBlank(bytes[lead]))
+        ++lead;
+    std::size_t trail = 0;
+    while (trail < size - lead && trail < maxBlanks && isBlank(bytes[size - 1 - trail]))
+        ++trail;
+    const bool bracketed
+        = size > lead + trail && bytes[lead] == '[' && bytes[size - 1 - trail] == ']';
+    return static_cast<unsigned>(lead | trail << 8) | unsigned(bracketed) << 16;
+}
+
 LineTable::~LineTable()
 {
     FreeBlock(data_, capacity_ * sizeof(LineRecord));
@@ -77,15 +91,18 @@ void LineTable::grow(std::size_t count)
     reallocate(GrownCapacity(capacity_, front_ + count, 16));
 }
 
-void LineTable::Append(const LineTable &other)
+void LineTable::Extend(std::size_t count)
 {
-    if (other.size_ == 0)
-        return;
-    if (front_ + size_ + other.size_ > capacity_)
-        grow(size_ + other.size_);
-    std::memcpy(
-        data_ + front_ + size_, other.data_ + other.front_, other.size_ * sizeof(LineRecord));
-    size_ += other.size_;
+    if (front_ + size_ + count > capacity_)
+        grow(size_ + count);
+    size_ += count;
+}
+
+void LineTable::Write(std::size_t at, const LineTable &other)
+{
+    if (other.size_)
+        std::memcpy(
+            data_ + front_ + at, other.data_ + other.front_, other.size_ * sizeof(LineRecord));
 }
 
 void LineTable::Truncate(std::size_t count)

@@ -30,16 +30,13 @@ public:
     static LineRecord Of(std::uint64_t at, std::string_view bytes, unsigned tabs)
     {
         const std::size_t size = bytes.size();
-        std::size_t lead = 0;
-        while (lead < size && lead < maxBlanks && isBlank(bytes[lead]))
-            ++lead;
-        std::size_t trail = 0;
-        while (trail < size - lead && trail < maxBlanks && isBlank(bytes[size - 1 - trail]))
-            ++trail;
-        const bool bracketed
-            = size > lead + trail && bytes[lead] == '[' && bytes[size - 1 - trail] == ']';
-        return LineRecord(
-            at, size, tabs, static_cast<unsigned>(lead), static_cast<unsigned>(trail), bracketed);
+        // Most lines neither start nor end with a blank: two bytes tell all. Kept small, so it
+        // is made in place wherever it is called; returned from a call, a record is written
+        // field by field and read back whole, which stalls.
+        if (size > 0 && !isBlank(bytes[0]) && !isBlank(bytes[size - 1]))
+            return LineRecord(at, size, tabs, 0, 0, (bytes[0] == '[') & (bytes[size - 1] == ']'));
+        const unsigned ends = endsOf(bytes);
+        return LineRecord(at, size, tabs, ends & 255, (ends >> 8) & 255, ends >> 16);
     }
     // This record with its bytes cut down to the part between Lead() and Trail(), after
     // `tabs` tabs (at most `maxIndent`). Both must be below `maxBlanks`.
@@ -85,7 +82,9 @@ private:
               | lead << 16 | trail << 24)
         , length_(static_cast<std::uint32_t>(length))
     { }
-    static bool isBlank(char byte) { return byte == ' ' || byte == '\t'; }
+    static bool isBlank(char byte) { return (byte == ' ') | (byte == '\t'); }
+    // Lead | Trail << 8 | Bracketed << 16 of `bytes`, counted.
+    static unsigned endsOf(std::string_view bytes);
 
     std::uint32_t low_; // the offset's low 32 bits
     std::uint32_t ends_; // the offset's high 8 bits, Indent (7 bits), Bracketed, Lead, Trail
@@ -126,8 +125,10 @@ public:
             grow(size_ + 1);
         data_[front_ + size_++] = record;
     }
-    // Appends the records of `other`.
-    void Append(const LineTable &other);
+    // Adds `count` records at the end, unwritten: each must be written before it is read.
+    void Extend(std::size_t count);
+    // Writes the records of `other` over records [at, at + other.Size()), which must exist.
+    void Write(std::size_t at, const LineTable &other);
     // Inserts `record` before record `index` (at most Size()).
     void Insert(std::size_t index, const LineRecord &record);
     // Removes record `index`; later records move down by one.

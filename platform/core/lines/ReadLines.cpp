@@ -14,6 +14,8 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -28,7 +30,7 @@ namespace {
 constexpr std::size_t stretch = std::size_t(256) << 10;
 // Below this many bytes for each, a thread of its own costs more than it saves (measured, see
 // bench/README.md).
-constexpr std::size_t bytesPerThread = std::size_t(8) << 20;
+constexpr std::size_t bytesPerThread = std::size_t(2) << 20;
 // The first reservation when the whole text cannot be reserved at once; the buffer then grows.
 constexpr std::size_t firstReserve = std::size_t(64) << 20;
 
@@ -69,6 +71,7 @@ public:
         std::size_t spare, bool growable, bool apart)
         : file_(file)
         , text_(text)
+        , lines_(lines)
         , splitter_(lines)
         , room_(room)
         , spare_(spare)
@@ -89,13 +92,14 @@ private:
     static constexpr std::size_t failedTurn = std::numeric_limits<std::size_t>::max();
 
     std::size_t read(std::size_t from);
-    void join(std::size_t from, std::size_t got, const StretchLines &split);
+    std::optional<std::size_t> join(std::size_t from, std::size_t got, const StretchLines &split);
     bool awaitTurn(std::size_t index);
     void passTurn(std::size_t index);
     void fail() noexcept;
 
     ReadOnlyFile &file_;
     TextBuffer &text_;
+    LineTable &lines_;
     LineSplitter splitter_;
     const std::size_t room_; // the most bytes the text may take
     const std::size_t spare_;
@@ -109,6 +113,9 @@ private:
     bool nul_ = false;
     std::mutex failing_;
     std::exception_ptr failure_;
+    // Held shared while a thread copies a stretch's records into the table, and alone while
+    // the table grows (which may move it).
+    std::shared_mutex growing_;
 };
 
 std::size_t Reading::read(std::size_t from)
@@ -127,17 +134,32 @@ std::size_t Reading::read(std::size_t from)
     return got;
 }
 
-void Reading::join(std::size_t from, std::size_t got, const StretchLines &split)
+std::optional<std::size_t> Reading::join(
+    std::size_t from, std::size_t got, const StretchLines &split)
 {
     if (ended_)
-        return;
-    const bool more = apart_ ? splitter_.Add(text_.Data(), split)
-                             : splitter_.Split(text_.Data(), from, from + got);
+        return std::nullopt;
+    std::optional<std::size_t> at;
+    bool more = true;
+    if (apart_) {
+        if (lines_.Size() + split.Count() > lines_.Capacity()) {
+            // Room for the rest of the text at the density of lines so far.
+            const double perByte = double(lines_.Size() + split.Count()) / double(from + got);
+            const auto rest = static_cast<std::size_t>(perByte * double(room_) * 1.1);
+            const std::unique_lock lock(growing_);
+            lines_.Reserve(GrownCapacity(lines_.Capacity(), lines_.Size() + split.Count(), rest));
+        }
+        at = splitter_.Join(text_.Data(), split);
+        more = split.End() == from + got;
+    } else {
+        more = splitter_.Split(text_.Data(), from, from + got);
+    }
     nul_ = !more;
     // A stretch that came short is where the file ended.
     ended_ = !more || got < std::min(stretch, room_ - from);
     if (ended_)
         lower(limit_, from + got);
+    return at;
 }
 
 bool Reading::awaitTurn(std::size_t index)
@@ -196,9 +218,10 @@ void Reading::Work() noexcept
         }
         if (!awaitTurn(index))
             return;
+        std::optional<std::size_t> at;
         if (take) {
             try {
-                join(from, got, split);
+                at = join(from, got, split);
             } catch (...) {
                 fail();
                 return;
@@ -207,6 +230,16 @@ void Reading::Work() noexcept
         passTurn(index);
         if (!take)
             return;
+        // The bulk of the records is copied outside the turn, by each thread for its own.
+        if (at) {
+            try {
+                const std::shared_lock lock(growing_);
+                split.CopyTo(lines_, *at);
+            } catch (...) {
+                fail();
+                return;
+            }
+        }
     }
 }
 

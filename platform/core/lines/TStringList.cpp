@@ -96,15 +96,17 @@ void TStringList::putTrimmedBytes(std::size_t index, std::size_t tabs, std::size
 {
     const Trim trim = Trimmed(from);
     const std::string_view part = Body(from).substr(trim.first, trim.length);
+    const std::uint64_t offset = record(from).Offset() + trim.first;
     if (tabs > LineRecord::maxIndent) {
         std::string text(tabs, '\t');
         text.append(part);
         Put(index, text);
-        return;
+    } else {
+        const LineRecord updated = LineRecord::Of(offset, part, static_cast<unsigned>(tabs));
+        writableLines()[index] = updated;
     }
-    const LineRecord updated
-        = LineRecord::Of(record(from).Offset() + trim.first, part, static_cast<unsigned>(tabs));
-    writableLines()[index] = updated;
+    if (from != index)
+        writableLines()[from] = LineRecord::Of(offset, {}, 0);
 }
 
 void TStringList::Insert(std::size_t index, std::string_view text)

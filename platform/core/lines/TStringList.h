@@ -58,9 +58,10 @@ public:
     // Replaces line `index` with `text`, which may be a view into this list.
     void Put(std::size_t index, std::string_view text);
     // Replaces line `index` with `tabs` tab characters followed by what Trimmed(from) leaves
-    // of line `from` (line `index` itself by default), which stays as it is; the bytes do not
-    // move. Constant time, reading no byte of the line, unless it starts or ends with hundreds
-    // of blanks, or `tabs` is over LineRecord::maxIndent.
+    // of line `from` (line `index` itself by default); line `from`, when it is another, is
+    // left empty, so no two lines share bytes. The bytes do not move. Constant time, reading no
+    // byte of the line, unless it starts or ends with hundreds of blanks, or `tabs` is over
+    // LineRecord::maxIndent.
     void PutTrimmed(std::size_t index, std::size_t tabs, std::size_t from)
     {
         record(index);
@@ -70,7 +71,10 @@ public:
         }
         // The table is made this list's own first, so the record is read and written in place.
         iniview::LineTable &lines = writableLines();
-        lines[index] = lines[from].Trimmed(static_cast<unsigned>(tabs));
+        const iniview::LineRecord moved = lines[from].Trimmed(static_cast<unsigned>(tabs));
+        if (from != index)
+            lines[from] = iniview::LineRecord::Of(moved.Offset(), {}, 0);
+        lines[index] = moved;
     }
     void PutTrimmed(std::size_t index, std::size_t tabs) { PutTrimmed(index, tabs, index); }
     // Inserts `text` before line `index`; `index` == Count() appends, so 0 is valid on an
