@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace iniview;
@@ -78,8 +80,8 @@ void benchLoad(benchmark::State &state, const std::string &path)
     finish(state, path);
 }
 
-// Reading and splitting alone, in turn by one thread or in parts by several (as many as the
-// process may use, at least 2, at most 8), whatever the size: where the crossover lies.
+// Reading and splitting alone, in turn by one thread or by several at once (as many as the
+// process may use CPUs, at least 2), whatever the size: where the crossover lies.
 void readLinesIn(benchmark::State &state, const std::string &path, std::size_t parts)
 {
     for (auto _ : state) {
@@ -102,7 +104,25 @@ void benchReadInTurn(benchmark::State &state, const std::string &path)
 
 void benchReadInParts(benchmark::State &state, const std::string &path)
 {
-    readLinesIn(state, path, std::clamp<std::size_t>(UsableCpus(), 2, 8));
+    readLinesIn(state, path, std::max<std::size_t>(UsableCpus(), 2));
+}
+
+// What reading a file without a lease adds: its bytes read again in stretches and compared
+// with the text, after the load (FileHolds).
+void benchCompareAgain(benchmark::State &state, const std::string &path)
+{
+    TStringList lines;
+    lines.LoadFromFile(path);
+    const auto text = lines.SharedText();
+    const std::string_view bytes(text->Data(), text->Size());
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        ReadOnlyFile file(path);
+        if (!FileHolds(file, bytes))
+            throw std::runtime_error(path + " changed while it was compared");
+        state.SetIterationTime(secondsSince(start));
+    }
+    finish(state, path);
 }
 
 void benchLoadConvert(benchmark::State &state, const std::string &path)
@@ -164,20 +184,31 @@ void benchDestroy(benchmark::State &state, const std::string &path)
 }
 
 // Fresh memory for `size` bytes: a mapping of its own, so every page is new to the process
-// (the C++ heap would hand a small block's pages back again from one run to the next), asking
-// for huge pages with `huge`, as the text core's large blocks do.
+// (the C++ heap would hand a small block's pages back again from one run to the next). With
+// `huge`, as the text core's large blocks are: from a 2 MiB boundary to one, asking for
+// transparent huge pages.
 struct FreshBlock
 {
+    static constexpr std::size_t hugePage = std::size_t(2) << 20;
+
     FreshBlock(std::size_t size, bool huge)
-        : size_(size)
+        : size_(huge ? (size + hugePage - 1) / hugePage * hugePage : size)
     {
+        const std::size_t mapped = huge ? size_ + hugePage : size_;
         void *block
-            = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)
             throw std::bad_alloc();
-        if (huge)
-            ::madvise(block, size, MADV_HUGEPAGE);
         bytes_ = static_cast<char *>(block);
+        if (huge) {
+            const std::size_t head
+                = (hugePage - reinterpret_cast<std::uintptr_t>(bytes_) % hugePage) % hugePage;
+            if (head)
+                ::munmap(bytes_, head);
+            ::munmap(bytes_ + head + size_, hugePage - head);
+            bytes_ += head;
+            ::madvise(bytes_, size_, MADV_HUGEPAGE);
+        }
     }
     ~FreshBlock() { ::munmap(bytes_, size_); }
     FreshBlock(const FreshBlock &) = delete;
@@ -280,6 +311,7 @@ void registerFile(const std::string &path)
     add("Load/" + file, benchLoad, path, 0);
     add("ReadInTurn/" + file, benchReadInTurn, path, 0);
     add("ReadInParts/" + file, benchReadInParts, path, 0);
+    add("CompareAgain/" + file, benchCompareAgain, path, 0);
     add("LoadConvert/" + file, benchLoadConvert, path, 0);
     add("LoadConvertPlace/" + file, benchLoadConvertPlace, path, 0);
     add("ExpandAll/" + file, benchExpandAll, path, 0);

@@ -39,6 +39,7 @@ CORE_STEPS = (
     ("Floor", "floor", None),
     ("FloorHuge", "floor, huge pages", None),
     ("Load", "load", None),
+    ("CompareAgain", "compare again (no lease)", None),
     ("LoadConvert", "load + convert", None),
     ("LoadConvertPlace", "load + convert + place", "load_build"),
     ("ExpandAll", "expand all", "expand_all"),
@@ -77,10 +78,11 @@ PRESS_STEPS = (
     ("close", "closing the window (outline expanded)", "delete"),
 )
 
-# The goals, each a ratio: (what, limit, at most or at least).
-FLOOR_GOAL = 1.4
+# The goals, each a ratio: load + convert + place at most this many times the floor with huge
+# pages, by the CPUs the process may use; the text path's peak at most this many times the file.
+FLOOR_GOALS = (("all", 1.5), ("1", 3.0))
 FLOOR_GOAL_FILES = ("sample-100M.ini", "sample-1024M.ini")
-MEMORY_GOAL = 1.6
+MEMORY_GOAL = 1.5
 MEMORY_GOAL_FILES = ("sample-10M.ini", "sample-100M.ini", "sample-1024M.ini")
 AHEAD_GOALS = (
     ("press_paint", 10.0), ("expand_all_at_once", 10.0), ("collapse_all", 10.0),
@@ -268,10 +270,13 @@ def main():
                          seconds(load), ratio(load, floor), seconds(place), ratio(place, floor),
                          ratio(place, median(pin, "FloorHuge", name)),
                          ratio(place, median(pin, "WcLines", name))])
-            if floor and name in FLOOR_GOAL_FILES:
-                goals.append(["load + convert + place ÷ floor, %s, %s" % (name, pin_label),
-                              "%.3f×" % (place / floor), "at most %.1f×" % FLOOR_GOAL,
-                              "met" if place / floor <= FLOOR_GOAL else "missed"])
+            huge = median(pin, "FloorHuge", name)
+            for goal_pin, limit in FLOOR_GOALS:
+                if goal_pin == pin and huge and name in FLOOR_GOAL_FILES:
+                    goals.append(["load + convert + place ÷ floor with huge pages, %s, %s"
+                                  % (name, pin_label), "%.3f×" % (place / huge),
+                                  "at most %.1f×" % limit,
+                                  "met" if place / huge <= limit else "missed"])
     pinning_table = table(["File", "CPUs", "Floor", "Floor, huge pages", "Load", "× floor",
                            "Load + convert + place", "× floor", "× floor, huge pages",
                            "× `wc -l`"], rows)

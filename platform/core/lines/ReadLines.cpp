@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -287,6 +289,56 @@ bool ReadLines(
         throw EOutOfMemory(); // the text goes on past what memory can hold
     text.Resize(end);
     return reading.EndedAtNul();
+}
+
+bool FileHolds(const ReadOnlyFile &file, std::string_view bytes, std::size_t threads)
+{
+    if (threads == 0)
+        threads = ThreadsFor(bytes.size(), bytesPerThread);
+    threads = std::min(threads, bytes.size() / stretch + 1);
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> differs = false;
+    std::mutex failing;
+    std::exception_ptr failure;
+    auto compare = [&]() noexcept {
+        try {
+            const std::unique_ptr<char[]> again(new char[stretch]);
+            for (;;) {
+                const std::size_t from = next.fetch_add(1, std::memory_order_relaxed) * stretch;
+                if (from >= bytes.size() || differs.load(std::memory_order_relaxed))
+                    return;
+                const std::size_t want = std::min(stretch, bytes.size() - from);
+                for (std::size_t done = 0; done < want;) {
+                    const std::size_t got = file.ReadAt(again.get(), from + done, want - done);
+                    if (got == 0
+                        || std::memcmp(again.get(), bytes.data() + from + done, got) != 0) {
+                        differs = true;
+                        return;
+                    }
+                    done += got;
+                }
+            }
+        } catch (...) {
+            const std::lock_guard lock(failing);
+            if (!failure)
+                failure = std::current_exception();
+            differs = true;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            helpers.reserve(threads - 1);
+            for (std::size_t i = 1; i < threads; ++i)
+                helpers.emplace_back(compare);
+        } catch (...) {
+            // Those started, and this one, compare it all.
+        }
+        compare();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return !differs;
 }
 
 } // namespace iniview

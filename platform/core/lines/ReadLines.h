@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace iniview {
 
@@ -31,5 +32,12 @@ class TextBuffer;
 // file changed or ended early meanwhile is for the caller to ask `file`.
 bool ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t threads = 0,
     std::size_t spare = 0);
+
+// Whether the first bytes of `file` are `bytes` still: they are read again in stretches, by as
+// many threads as ReadLines would read them with (`threads` as there), each into a small
+// buffer of its own, and compared, so no second copy of the file is held. Tells a change that
+// leaves the size and the times alone, as a writer through a shared mapping makes. Raises
+// EFOpenError on a read error.
+bool FileHolds(const ReadOnlyFile &file, std::string_view bytes, std::size_t threads = 0);
 
 } // namespace iniview

@@ -118,18 +118,4 @@ bool ReadOnlyFile::Changed() const
     return leased_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK;
 }
 
-bool ReadOnlyFile::Holds(std::string_view bytes) const
-{
-    // A stretch stays in the cache between its read and its comparison.
-    constexpr std::size_t stretch = std::size_t(256) << 10;
-    const std::unique_ptr<char[]> again(new char[std::min(stretch, bytes.size()) + 1]);
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t got = ReadAt(again.get(), at, std::min(stretch, bytes.size() - at));
-        if (got == 0 || std::memcmp(again.get(), bytes.data() + at, got) != 0)
-            return false;
-        at += got;
-    }
-    return true;
-}
-
 } // namespace iniview

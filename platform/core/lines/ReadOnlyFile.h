@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
 
 namespace iniview {
@@ -44,11 +43,7 @@ public:
     // Whether the process holds a read lease on the file, so no writer got in since the open
     // without Changed() telling.
     bool Leased() const { return leased_; }
-    // Whether the file's first bytes are `bytes` still: they are read again in stretches into a
-    // small buffer of its own, and compared, so no second copy of the file is held. Tells a
-    // change that leaves size and times alone, as a writer through a shared mapping does.
-    // Raises EFOpenError on a read error.
-    bool Holds(std::string_view bytes) const;
+
     // Whether a read met the end of the file before Size(): the file is shorter than it was,
     // or the read failed without saying so. Never for a file that takes no storage: the
     // kernel's own files (/sys) give a nominal size and end where their text does.

@@ -1,6 +1,7 @@
 #include "core/lines/ReadUnchangedFile.h"
 
 #include "core/failures/EFOpenError.h"
+#include "core/lines/ReadLines.h"
 #include "core/lines/ReadOnlyFile.h"
 
 namespace iniview {
@@ -21,7 +22,7 @@ void ReadUnchangedFile(
         const std::string_view bytes = read(file);
         // Without a lease a writer may have changed the bytes while leaving every trace that
         // Changed() looks at as it was.
-        if (!file.Changed() && (file.Leased() || file.Holds(bytes))) {
+        if (!file.Changed() && (file.Leased() || FileHolds(file, bytes))) {
             // The file still claims the size it had, so the bytes missing were not read.
             if (file.EndedEarly())
                 throw EFOpenError::ForPath(path, "The read ended before the end of the file");

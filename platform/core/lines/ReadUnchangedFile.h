@@ -11,7 +11,7 @@ class ReadOnlyFile;
 // Opens the file at `path` (a ReadOnlyFile) and runs `read` on it, which returns the bytes it
 // took from the file's start; then checks that the file did not change meanwhile: by its
 // name, size, times and lease (ReadOnlyFile::Changed), and where no lease was held by
-// comparing those bytes with the file's again (ReadOnlyFile::Holds). If it did, closes it and
+// comparing those bytes with the file's again (FileHolds). If it did, closes it and
 // runs `read` again on a fresh open, a few times at most, so what `read` last took is one
 // version of the file. `read` must start afresh each time. The file is closed when this
 // returns.
