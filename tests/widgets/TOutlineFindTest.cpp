@@ -262,10 +262,10 @@ TEST(TOutlineFind, CountsAndFindsAcrossManyStretchesOfItems)
     EXPECT_EQ(w.field().Note(), "1 из 1");
     w.field().Line()->clear();
     run(w, typed("=v"));
-    EXPECT_EQ(w.field().Note(), "1 из 20000, с начала");
+    EXPECT_EQ(w.field().Note(), "1 из 20\u00a0000, с начала");
     EXPECT_EQ(w.current(), "k0=v");
     run(w, shiftEnter);
-    EXPECT_EQ(w.field().Note(), "20000 из 20000, с конца");
+    EXPECT_EQ(w.field().Note(), "20\u00a0000 из 20\u00a0000, с конца");
     EXPECT_EQ(w.current(), "k199=v");
 }
 
