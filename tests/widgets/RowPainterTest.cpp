@@ -295,3 +295,35 @@ TEST(TOutline, ARowThatCannotBePaintedIsDrawnEmptyAndShownOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RowPainter, TheFocusRectangleLeavesTheTextUnderItLegible)
+{
+    // Two texts that differ only where an underscore runs along the row's last pixel lines.
+    const auto outline = outlineOf({ "f", "\tmax_log_size", "\tmax log size" });
+    QApplication::setActiveWindow(outline.get());
+    outline->setFocus();
+    ASSERT_TRUE(outline->hasFocus());
+    press(*outline, plus);
+    auto currentRow = [&](int row) {
+        outline->SetCurrentRow(static_cast<std::size_t>(row));
+        return imageOf(*outline).copy(0, row * rowHeight, outline->viewport()->width(), rowHeight);
+    };
+    const QImage underscores = currentRow(1);
+    const QImage spaces = currentRow(2);
+    EXPECT_NE(underscores, spaces);
+
+    // The rectangle is there: its dots change every other pixel of the highlight's top edge.
+    auto dotsOnTop = [](const QImage &row) {
+        int dots = 0;
+        for (int x = 2 * rowHeight; x < 2 * rowHeight + 20; ++x)
+            dots += row.pixelColor(x, 0) != highlight;
+        return dots;
+    };
+    EXPECT_EQ(dotsOnTop(spaces), 10);
+    outline->clearFocus();
+    EXPECT_EQ(dotsOnTop(currentRow(2)), 0);
+}
+
+} // namespace
