@@ -144,3 +144,80 @@ TEST(OutlineCommands, OffersItsMenuOnARightClickAndOnTheMenuKey)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OutlineCommands, EnablesWhatNeedsAnItemOnlyWhileThereIsOneAndTakesInTheWindowsCommands)
+{
+    Window w({});
+    // A command of the window's, added to the control, is in its menu after the control's own.
+    QAction reload("Обновить");
+    reload.setShortcut(Qt::Key_F5);
+    w.outline->addAction(&reload);
+    int reloads = 0;
+    QObject::connect(&reload, &QAction::triggered, [&reloads] { ++reloads; });
+
+    auto enabled = [&w] {
+        Strings states;
+        press(w.outline, Qt::Key_Menu);
+        for (const QAction *action : w.outline->Menu()->actions()) {
+            if (!action->isSeparator())
+                states.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " -"));
+        }
+        w.outline->Menu()->hide();
+        return states;
+    };
+    EXPECT_EQ(enabled(),
+        (Strings { "Копировать -", "Копировать путь -", "Развернуть всё -", "Свернуть всё -",
+            "Найти…", "Обновить" }));
+    w.outline->SetLines(listOf(sample));
+    EXPECT_EQ(enabled(),
+        (Strings { "Копировать", "Копировать путь", "Развернуть всё", "Свернуть всё", "Найти…",
+            "Обновить" }));
+    w.outline->Clear();
+    EXPECT_EQ(enabled().front(), "Копировать -");
+
+    // The keys are the actions' own: a disabled command's keys do nothing.
+    QGuiApplication::clipboard()->setText("before");
+    press(w.outline, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    press(w.outline, Qt::Key_F5);
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST(OutlineCommands, AnswerTheDesktopsStandardKeysToo)
+{
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *current; // after the key, from f.ini with "key" searched
+    };
+    // Searched once from f.ini: key=one; the next, KEY=three; the one before, key=one again.
+    const Case cases[] = {
+        { "Ctrl+G finds the next", Qt::Key_G, Qt::ControlModifier, "KEY=three" },
+        { "F3 finds the next", Qt::Key_F3, Qt::NoModifier, "KEY=three" },
+        { "Shift+F3 finds the one before", Qt::Key_F3, Qt::ShiftModifier, "KEY=three" },
+        { "Ctrl+Shift+G finds the one before", Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier,
+            "KEY=three" },
+        { "Ctrl+Insert copies", Qt::Key_Insert, Qt::ControlModifier, "key=one" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(sample);
+        run(w, openFind);
+        run(w, typed("key"));
+        run(w, escape);
+        ASSERT_EQ(w.current(), "key=one");
+        QGuiApplication::clipboard()->setText("before");
+        press(w.outline, c.key, c.modifiers);
+        w.settle();
+        EXPECT_EQ(w.current(), c.current);
+        if (c.key == Qt::Key_Insert) {
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), "key=one");
+        }
+    }
+}
+
+} // namespace
