@@ -36,14 +36,11 @@ class OutlineFindSession;
 // scroll bar's range leaves it out and settles a moment later. What screen readers are told
 // (OutlineAccessible) follows the same reports.
 //
-// Keys: Up, Down, Page Up, Page Down, Home, End move the current row; Enter toggles, "+" and
-// "-" expand and collapse, "*" expands all below the current item; Left goes to the parent,
-// Right to the first child of an expanded item; typed letters go to the next row whose text
-// starts with them. Tab is left to focus handling. Mouse: a press makes a row current (and
-// toggles when on the sign), a double-click toggles, the wheel scrolls.
+// Keys and mouse: the README's list of keys says what each does. The keys that move the
+// current row, open and close items and type ahead are handled here; a mouse press makes a row
+// current (and toggles when on the sign), a double-click toggles, the wheel scrolls.
 //
-// Its commands (copy, find, expand and collapse everything; the README lists their keys) are
-// one table of actions (OutlineCommands), from which both its keys and its menu (a right
+// Its commands (copy, find, expand and collapse everything) are one table of actions (OutlineCommands), from which both its keys and its menu (a right
 // click, the Menu key) are made; actions added to the control from outside join the menu.
 // Finding is an OutlineFindSession.
 class TOutline : public QAbstractScrollArea,
