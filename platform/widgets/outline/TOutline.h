@@ -40,9 +40,10 @@ class OutlineFindSession;
 // current row, open and close items and type ahead are handled here; a mouse press makes a row
 // current (and toggles when on the sign), a double-click toggles, the wheel scrolls.
 //
-// Its commands (copy, find, expand and collapse everything) are one table of actions (OutlineCommands), from which both its keys and its menu (a right
-// click, the Menu key) are made; actions added to the control from outside join the menu.
-// Finding is an OutlineFindSession.
+// Its commands (copy, find, expand and collapse everything) are one table of actions
+// (OutlineCommands), from which both its keys and its menu (a right click, the Menu key) are
+// made; actions added to the control from outside join the menu. Finding is an
+// OutlineFindSession.
 class TOutline : public QAbstractScrollArea,
                  public iniview::OutlineView,
                  iniview::OutlineTreeObserver
