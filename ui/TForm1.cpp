@@ -1,8 +1,7 @@
 #include "ui/TForm1.h"
 
-#include "core/ExtractFileName.h"
 #include "core/lines/TStringList.h"
-#include "outline/BuildOutlineLines.h"
+#include "outline/LoadOutlineLines.h"
 #include "widgets/controls/DisplayPath.h"
 #include "widgets/controls/NativePath.h"
 #include "widgets/controls/TLabel.h"
@@ -24,10 +23,8 @@ void TForm1::Button1Click(QObject *)
         Outline1->Clear();
         // Released on every path out of this block, failures included.
         const auto list = std::make_unique<TStringList>();
-        const std::string path = iniview::NativePath(OpenDialog1->FileName());
-        list->LoadFromFile(path);
-        list->Insert(0, iniview::ExtractFileName(path));
-        BuildOutlineLines(*list);
+        // Load, the file name as line 0, BuildOutlineLines: the chosen name becomes bytes once.
+        iniview::LoadOutlineLines(*list, iniview::NativePath(OpenDialog1->FileName()));
         Outline1->SetLines(*list);
     }
     Label1->SetCaption(iniview::DisplayPath(OpenDialog1->FileName()));
