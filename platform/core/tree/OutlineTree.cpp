@@ -212,4 +212,25 @@ void OutlineTree::ExpandAll(Item item)
     });
 }
 
+void OutlineTree::ExpandExactly(const std::vector<Item> &items)
+{
+    const auto count = static_cast<Item>(items_.size());
+    for (Item item = 0; item < count; ++item)
+        setExpanded(item, false);
+    // Shown items in document order: each expanded one's children follow it, a collapsed
+    // one's descendants are passed over. Only a shown item is expanded, so a collapsed item
+    // never has an expanded descendant, whatever `items` holds.
+    rows_.clear();
+    auto wanted = items.begin();
+    for (Item item = 0; item < count;) {
+        rows_.push_back(item);
+        while (wanted != items.end() && *wanted < item)
+            ++wanted;
+        const bool expand = wanted != items.end() && *wanted == item && HasChildren(item);
+        setExpanded(item, expand);
+        item = expand ? item + 1 : End(item);
+    }
+    tell([](OutlineTreeObserver &observer) { observer.TreeReset(); });
+}
+
 } // namespace iniview
