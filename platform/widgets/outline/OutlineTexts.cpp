@@ -40,6 +40,21 @@ QString OutlineTexts::Find()
     return QStringLiteral("Найти…");
 }
 
+QString OutlineTexts::Open()
+{
+    return QStringLiteral("Открыть…");
+}
+
+QString OutlineTexts::Reload()
+{
+    return QStringLiteral("Обновить");
+}
+
+QString OutlineTexts::ChangedOnDisk()
+{
+    return QStringLiteral("Файл изменён на диске: F5 обновит");
+}
+
 QString OutlineTexts::FindCaption()
 {
     return QStringLiteral("Найти:");

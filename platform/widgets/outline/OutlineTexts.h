@@ -15,6 +15,10 @@ struct OutlineTexts
     static QString ExpandAll();
     static QString CollapseAll();
     static QString Find();
+    // The window's commands in the outline's menu, and the notice of a file changed on disk.
+    static QString Open();
+    static QString Reload();
+    static QString ChangedOnDisk();
 
     // The find field's caption, and its line's name for screen readers.
     static QString FindCaption();

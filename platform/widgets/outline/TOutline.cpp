@@ -6,6 +6,7 @@
 #include "widgets/outline/OutlineCommands.h"
 #include "widgets/outline/OutlineFindField.h"
 #include "widgets/outline/OutlineFindSession.h"
+#include "widgets/outline/OutlineNotice.h"
 #include "widgets/outline/OutlineTexts.h"
 #include "widgets/outline/RowPainter.h"
 
@@ -153,6 +154,36 @@ void TOutline::SetLines(const TStringList &lines)
         throw;
     }
     show();
+}
+
+iniview::ExpansionState TOutline::Expansion() const
+{
+    return iniview::ExpansionState::Of(tree_, current_);
+}
+
+void TOutline::SetExpansion(const iniview::ExpansionState &state)
+{
+    const OutlineTree::Item current = state.RestoreOnto(tree_);
+    if (current != OutlineTree::none)
+        GoTo(current);
+}
+
+void TOutline::ShowNotice(const QString &text)
+{
+    if (!notice_)
+        notice_ = new iniview::OutlineNotice(this);
+    notice_->Show(text, viewport()->geometry());
+}
+
+void TOutline::HideNotice()
+{
+    if (notice_)
+        notice_->hide();
+}
+
+QString TOutline::Notice() const
+{
+    return notice_ ? notice_->Text() : QString();
 }
 
 void TOutline::TreeReset()
@@ -423,6 +454,8 @@ bool TOutline::viewportEvent(QEvent *event)
     // of it.
     if (event->type() == QEvent::Resize) {
         find_->PlaceIn(viewport()->geometry());
+        if (notice_)
+            notice_->PlaceIn(viewport()->geometry());
         if (current_ != OutlineTree::none)
             keepAboveField(CurrentRow());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lines/TStringList.h"
+#include "core/tree/ExpansionState.h"
 #include "core/tree/OutlineTree.h"
 #include "core/tree/OutlineTreeObserver.h"
 #include "widgets/outline/OutlineExtent.h"
@@ -20,6 +21,7 @@ namespace iniview {
 class OutlineCommands;
 class OutlineFindField;
 class OutlineFindSession;
+class OutlineNotice;
 } // namespace iniview
 
 // The outline control: the items of an OutlineTree shown as rows of ItemHeight pixels, each
@@ -88,6 +90,18 @@ public:
     // items placed before stay shown and the failure goes on unchanged. Either way the first
     // row is current and at the top.
     void SetLines(const TStringList &lines);
+
+    // Which items are expanded and which is current, by their paths.
+    iniview::ExpansionState Expansion() const;
+    // Expands the items whose paths `state` holds and makes the one at its current path (or
+    // its nearest ancestor there is) current, scrolled into view (ExpansionState::RestoreOnto).
+    void SetExpansion(const iniview::ExpansionState &state);
+
+    // Shows `text` in a notice over the upper right corner of the rows, until HideNotice.
+    void ShowNotice(const QString &text);
+    void HideNotice();
+    // The notice shown, empty when none is.
+    QString Notice() const;
 
     const iniview::OutlineTree &Tree() const override { return tree_; }
     iniview::OutlineTree::Item CurrentItem() const override { return current_; }
@@ -199,6 +213,7 @@ private:
     QElapsedTimer lastTyped_;
     iniview::OutlineFindSession *find_;
     iniview::OutlineCommands *commands_;
+    iniview::OutlineNotice *notice_ = nullptr;
     bool paintFailureShown_ = false;
     int horizontalUnit_ = 1; // pixels per step of the horizontal scroll bar
 };
