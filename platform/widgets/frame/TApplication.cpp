@@ -158,6 +158,9 @@ void TApplication::adopt(std::unique_ptr<TForm> form)
     forms_.push_back(std::move(form));
     if (!mainForm_) {
         mainForm_ = &adopted;
+        // The taskbar entry is the application's: desktops that label it with the window's
+        // icon name show the title there, while the caption stays the form's.
+        adopted.setWindowIconText(title_);
         QObject::connect(&adopted, &TForm::Closed, qt_.get(), [this] { Terminate(); });
     }
 }

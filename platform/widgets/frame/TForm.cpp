@@ -85,14 +85,30 @@ void TForm::placeWindow()
 bool TForm::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    if (!frameKnown_ && isWindow() && isVisible()
-        && (event->type() == QEvent::Move || event->type() == QEvent::Resize
-            || event->type() == QEvent::Show)
-        && frameGeometry().size() != size()) {
-        frameKnown_ = true;
-        placeWindow();
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::WindowStateChange:
+        placeInFrame();
+        break;
+    default:
+        break;
     }
     return handled;
+}
+
+// Once the window is framed, its designed place and size are applied again, frame included. A
+// maximised, minimised or full-screen window is left as the desktop put it (a window manager's
+// rule may ask for such a start): placing it would undo that state. It gets its designed place
+// and size when it is first back in the normal state.
+void TForm::placeInFrame()
+{
+    if (placedInFrame_ || !isWindow() || !isVisible() || frameGeometry().size() == size()
+        || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    placedInFrame_ = true;
+    placeWindow();
 }
 
 void TForm::closeEvent(QCloseEvent *event)

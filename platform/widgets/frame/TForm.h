@@ -72,6 +72,7 @@ protected:
 
 private:
     void placeWindow();
+    void placeInFrame();
     void fitClientArea();
 
     QScrollArea *scroller_ = nullptr;
@@ -86,5 +87,5 @@ private:
     int pixelsPerInch_ = 96;
     int textHeight_ = 13;
     bool oldCreateOrder_ = false;
-    bool frameKnown_ = false;
+    bool placedInFrame_ = false;
 };
