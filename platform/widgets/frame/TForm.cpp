@@ -9,7 +9,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-TForm::TForm()
+#include <utility>
+
+TForm::TForm(iniview::ControlClasses controls)
+    : controls_(std::move(controls))
 {
     // Made here rather than in the initialiser list: adding a child sends this form an event at
     // once, and event() reads members that must hold their values by then.

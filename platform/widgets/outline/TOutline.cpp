@@ -1,7 +1,7 @@
 #include "widgets/outline/TOutline.h"
 
 #include "text/DisplayText.h"
-#include "widgets/frame/TApplication.h"
+#include "widgets/base/Guard.h"
 #include "widgets/outline/MatchHighlight.h"
 #include "widgets/outline/OutlineAccessible.h"
 #include "widgets/outline/OutlineFindField.h"
@@ -418,8 +418,7 @@ void TOutline::reportPaintFailure(std::exception_ptr failure) noexcept
     paintFailureShown_ = true;
     try {
         QMetaObject::invokeMethod(
-            this,
-            [failure] { TApplication::Guard([&failure] { std::rethrow_exception(failure); }); },
+            this, [failure] { iniview::Guard([&failure] { std::rethrow_exception(failure); }); },
             Qt::QueuedConnection);
     } catch (...) {
         // Not even the report fits in memory: the rows stay drawn without their texts.
@@ -462,17 +461,17 @@ void TOutline::focusOutEvent(QFocusEvent *event)
 // the exception display here and never unwinds through Qt's own frames.
 void TOutline::keyPressEvent(QKeyEvent *event)
 {
-    TApplication::Guard([this, event] { handleKey(event); });
+    iniview::Guard([this, event] { handleKey(event); });
 }
 
 void TOutline::mousePressEvent(QMouseEvent *event)
 {
-    TApplication::Guard([this, event] { handlePress(event); });
+    iniview::Guard([this, event] { handlePress(event); });
 }
 
 void TOutline::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    TApplication::Guard([this, event] { handleDoubleClick(event); });
+    iniview::Guard([this, event] { handleDoubleClick(event); });
 }
 
 void TOutline::handleKey(QKeyEvent *event)
@@ -719,15 +718,15 @@ void TOutline::OpenFind()
         find_ = new OutlineFindField(this);
         finder_ = new OutlineFinder(this);
         connect(find_, &OutlineFindField::Edited, this, [this](const QString &text) {
-            TApplication::Guard([this, text] { find(text, true, true); });
+            iniview::Guard([this, text] { find(text, true, true); });
         });
         connect(find_, &OutlineFindField::Next, this,
-            [this] { TApplication::Guard([this] { find(find_->Text(), true, false); }); });
+            [this] { iniview::Guard([this] { find(find_->Text(), true, false); }); });
         connect(find_, &OutlineFindField::Previous, this,
-            [this] { TApplication::Guard([this] { find(find_->Text(), false, false); }); });
+            [this] { iniview::Guard([this] { find(find_->Text(), false, false); }); });
         connect(find_, &OutlineFindField::Closed, this, [this] { closeFind(); });
         connect(finder_, &OutlineFinder::Found, this,
-            [this](OutlineTree::Item item) { TApplication::Guard([this, item] { found(item); }); });
+            [this](OutlineTree::Item item) { iniview::Guard([this, item] { found(item); }); });
         connect(finder_, &OutlineFinder::Counted, this, [this](std::size_t total) {
             total_ = total;
             showFindNote();
@@ -841,7 +840,7 @@ void TOutline::goTo(OutlineTree::Item item)
 void TOutline::contextMenuEvent(QContextMenuEvent *event)
 {
     // A right press has already made the row under it current.
-    TApplication::Guard([this, event] {
+    iniview::Guard([this, event] {
         openMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : QPoint());
     });
 }
@@ -857,7 +856,7 @@ void TOutline::openMenu(const QPoint &global)
             // those of the find field.
             action->setShortcutContext(Qt::WidgetShortcut);
             connect(action, &QAction::triggered, this,
-                [this, act] { TApplication::Guard([this, act] { (this->*act)(); }); });
+                [this, act] { iniview::Guard([this, act] { (this->*act)(); }); });
             return action;
         };
         add(QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C),
