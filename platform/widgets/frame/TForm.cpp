@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -89,9 +90,14 @@ bool TForm::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
+    case QEvent::Show:
+        // Its exposure tells when the window manager has shown the window (see placeInFrame).
+        if (QWindow *handle = windowHandle())
+            handle->installEventFilter(this);
+        placeInFrame();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
     case QEvent::WindowStateChange:
         placeInFrame();
         break;
@@ -101,16 +107,24 @@ bool TForm::event(QEvent *event)
     return handled;
 }
 
-// Once the window is framed, its designed place and size are applied again, frame included. A
+// The frame is known once the window manager has framed the window, and it may change with the
+// window's state: a maximised window often has no borders. In the normal state the window is
+// placed again whenever its frame differs from the one it was last placed with, so that it
+// gets its designed place and size whether it starts normal or is restored later. A
 // maximised, minimised or full-screen window is left as the desktop put it (a window manager's
-// rule may ask for such a start): placing it would undo that state. It gets its designed place
-// and size when it is first back in the normal state.
+// rule may ask for such a start): placing it would undo that state. Nor is a window placed
+// before it is exposed: until the window manager shows it, its state may not have reached us,
+// and placing a window that is to start minimised may bring it up normal.
 void TForm::placeInFrame()
 {
-    if (placedInFrame_ || !isWindow() || !isVisible() || frameGeometry().size() == size()
+    const QWindow *handle = windowHandle();
+    if (!isWindow() || !isVisible() || !handle || !handle->isExposed()
         || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
-    placedInFrame_ = true;
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.isNull() || frame == placedFrame_)
+        return;
+    placedFrame_ = frame;
     placeWindow();
 }
 
@@ -122,7 +136,10 @@ void TForm::closeEvent(QCloseEvent *event)
 
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == client_ && event->type() == QEvent::ChildAdded) {
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::Expose)
+            placeInFrame();
+    } else if (watched == client_ && event->type() == QEvent::ChildAdded) {
         if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
             child->installEventFilter(this);
     } else if (watched != client_ && watched->parent() == client_) {

@@ -16,7 +16,9 @@ class QScrollArea;
 // form is given (ControlClasses).
 //
 // The controls sit on a client area that scrolls when the window is smaller than they are.
-// Width and Height are the outer size of the window, frame included.
+// Width and Height are the outer size of the window, frame included, in the normal state: a
+// window the desktop shows maximised or minimised keeps that state, and gets its designed place
+// and size once it is restored.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -93,5 +95,6 @@ private:
     int pixelsPerInch_ = 96;
     int textHeight_ = 13;
     bool oldCreateOrder_ = false;
-    bool placedInFrame_ = false;
+    // The frame the window was last placed with, once framed.
+    QSize placedFrame_;
 };
