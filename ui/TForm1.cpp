@@ -12,6 +12,10 @@
 
 TForm1 *Form1 = nullptr;
 
+TForm1::TForm1()
+    : TForm(iniview::ControlClasses::Of<TOutline, TButton, TOpenDialog, TLabel>())
+{ }
+
 void TForm1::FormCreate(QObject *)
 {
     Outline1->SetOutlineStyle(TOutline::osPlusMinusText);

@@ -7,7 +7,8 @@
 #include "widgets/outline/TOutline.h"
 
 // The viewer's main window. Its controls and settings come from its stored description
-// (TForm1.ui); each component below is bound to the control of the same name.
+// (TForm1.ui), its controls being of the classes of its components; each component below is
+// bound to the control of the same name.
 class TForm1 : public TForm
 {
     Q_OBJECT
@@ -17,6 +18,8 @@ class TForm1 : public TForm
     Q_PROPERTY(TLabel *Label1 MEMBER Label1)
 
 public:
+    TForm1();
+
     TOutline *Outline1 = nullptr;
     TButton *Button1 = nullptr;
     TOpenDialog *OpenDialog1 = nullptr;

@@ -1,6 +1,6 @@
 #include "widgets/outline/OutlineCommands.h"
 
-#include "widgets/frame/TApplication.h"
+#include "widgets/base/Guard.h"
 
 #include <QAction>
 #include <QMenu>
@@ -21,8 +21,7 @@ QAction *OutlineCommands::Add(
     action->setShortcutContext(Qt::WidgetShortcut);
     if (text.isEmpty())
         outOfMenu_.append(action); // hidden actions would lose their keys
-    connect(
-        action, &QAction::triggered, this, [act = std::move(act)] { TApplication::Guard(act); });
+    connect(action, &QAction::triggered, this, [act = std::move(act)] { iniview::Guard(act); });
     control_.addAction(action);
     if (needsItem)
         needItem_.append(action);

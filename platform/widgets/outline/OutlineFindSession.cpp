@@ -1,6 +1,6 @@
 #include "widgets/outline/OutlineFindSession.h"
 
-#include "widgets/frame/TApplication.h"
+#include "widgets/base/Guard.h"
 #include "widgets/outline/OutlineFindField.h"
 #include "widgets/outline/OutlineFinder.h"
 #include "widgets/outline/OutlineTexts.h"
@@ -72,16 +72,15 @@ void OutlineFindSession::make()
     QAbstractScrollArea &area = view_.Area();
     field_ = new OutlineFindField(&area);
     finder_ = new OutlineFinder(this);
-    connect(field_, &OutlineFindField::Edited, this, [this](const QString &text) {
-        TApplication::Guard([this, text] { find(text, true, true); });
-    });
+    connect(field_, &OutlineFindField::Edited, this,
+        [this](const QString &text) { iniview::Guard([this, text] { find(text, true, true); }); });
     connect(field_, &OutlineFindField::Next, this,
-        [this] { TApplication::Guard([this] { find(field_->Text(), true, false); }); });
+        [this] { iniview::Guard([this] { find(field_->Text(), true, false); }); });
     connect(field_, &OutlineFindField::Previous, this,
-        [this] { TApplication::Guard([this] { find(field_->Text(), false, false); }); });
+        [this] { iniview::Guard([this] { find(field_->Text(), false, false); }); });
     connect(field_, &OutlineFindField::Closed, this, [this] { Close(); });
     connect(finder_, &OutlineFinder::Found, this,
-        [this](OutlineTree::Item item) { TApplication::Guard([this, item] { found(item); }); });
+        [this](OutlineTree::Item item) { iniview::Guard([this, item] { found(item); }); });
     connect(finder_, &OutlineFinder::Counted, this, [this](std::size_t total) {
         total_ = total;
         showNote();

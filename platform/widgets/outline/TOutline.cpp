@@ -1,7 +1,7 @@
 #include "widgets/outline/TOutline.h"
 
 #include "text/DisplayText.h"
-#include "widgets/frame/TApplication.h"
+#include "widgets/base/Guard.h"
 #include "widgets/outline/OutlineAccessible.h"
 #include "widgets/outline/OutlineCommands.h"
 #include "widgets/outline/OutlineFindField.h"
@@ -205,7 +205,7 @@ void TOutline::RowsShown(std::size_t first, std::size_t last)
         extent_.AddRows(tree_, first, last);
     } catch (...) {
         // Counted in part: counted again from scratch once the failure has been shown.
-        QTimer::singleShot(0, this, [this] { TApplication::Guard([this] { remeasure(); }); });
+        QTimer::singleShot(0, this, [this] { iniview::Guard([this] { remeasure(); }); });
         throw;
     }
     OutlineAccessible::NotifyRowsChanged(this);
@@ -433,8 +433,7 @@ void TOutline::reportPaintFailure(std::exception_ptr failure) noexcept
     paintFailureShown_ = true;
     try {
         QMetaObject::invokeMethod(
-            this,
-            [failure] { TApplication::Guard([&failure] { std::rethrow_exception(failure); }); },
+            this, [failure] { iniview::Guard([&failure] { std::rethrow_exception(failure); }); },
             Qt::QueuedConnection);
     } catch (...) {
         // Not even the report fits in memory: the rows stay drawn without their texts.
@@ -505,17 +504,17 @@ void TOutline::focusOutEvent(QFocusEvent *event)
 // the exception display here and never unwinds through Qt's own frames.
 void TOutline::keyPressEvent(QKeyEvent *event)
 {
-    TApplication::Guard([this, event] { handleKey(event); });
+    iniview::Guard([this, event] { handleKey(event); });
 }
 
 void TOutline::mousePressEvent(QMouseEvent *event)
 {
-    TApplication::Guard([this, event] { handlePress(event); });
+    iniview::Guard([this, event] { handlePress(event); });
 }
 
 void TOutline::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    TApplication::Guard([this, event] { handleDoubleClick(event); });
+    iniview::Guard([this, event] { handleDoubleClick(event); });
 }
 
 void TOutline::handleKey(QKeyEvent *event)
@@ -725,7 +724,7 @@ void TOutline::FindAgain(bool forward)
 void TOutline::contextMenuEvent(QContextMenuEvent *event)
 {
     // A right press has already made the row under it current.
-    TApplication::Guard([this, event] {
+    iniview::Guard([this, event] {
         openMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : QPoint());
     });
 }
