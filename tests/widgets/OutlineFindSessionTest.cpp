@@ -1,4 +1,5 @@
 #include "widgets/outline/OutlineFindSession.h"
+#include "widgets/outline/RowGeometry.h"
 
 #include "OutlineWindow.h"
 #include "QtPrinters.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -218,6 +220,93 @@ TEST(OutlineFindSession, DropsASearchUnderWayWhenRefilled)
     run(w, enter);
     EXPECT_EQ(w.current(), "key");
     EXPECT_EQ(w.field().Note(), "1 из 1");
+}
+
+} // namespace
+
+namespace {
+
+// Where the current row and the current match lie, as the find field leaves them.
+struct InView
+{
+    bool rowClearOfField;
+    bool matchStartShown;
+};
+
+InView inView(const Window &w, const std::string &match)
+{
+    TOutline &outline = *w.outline;
+    const std::size_t row = outline.CurrentRow();
+    const RowGeometry rows = outline.Geometry();
+    const QRect field = w.field().geometry().translated(-outline.viewport()->pos());
+    const std::int64_t bottom = rows.RowTop(row) + rows.RowHeight();
+    const bool clear = !w.field().isVisible() || bottom <= field.top();
+    // The match's first character: the text's width up to it, in the outline's font.
+    const std::string text = w.current();
+    const QString before = QString::fromStdString(text.substr(0, text.find(match)));
+    const std::int64_t x = rows.TextLeft(outline.Tree().Level(outline.Tree().ItemAtRow(row)))
+        + QFontMetrics(outline.font()).horizontalAdvance(before);
+    const bool shown = x >= 0 && x < outline.viewport()->width();
+    return { clear, shown };
+}
+
+TEST(OutlineFindSession, BringsTheMatchIntoViewAboveTheFieldAndAcrossLongRows)
+{
+    const std::string longPad(400, 'x');
+    Strings lines = { "f.ini", "\t[s]" };
+    for (int i = 0; i < 60; ++i)
+        lines.push_back("\t\tkey" + std::to_string(i) + "=" + std::to_string(i));
+    lines.push_back("\t\tlong1=" + longPad + "needle");
+    lines.push_back("\t\tlong2=" + longPad + longPad + "needle");
+    lines.push_back("\t\tshort=needle");
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+        std::string current;
+        std::string match;
+    };
+    const Case cases[] = {
+        { "a row that would sit under the field", { openFind, typed("key17=") }, "key17=17",
+            "key17=" },
+        { "the last rows", { openFind, typed("key59") }, "key59=59", "key59" },
+        { "far right on a long row", { openFind, typed("needle") }, "long1=" + longPad + "needle",
+            "needle" },
+        { "further right on the next", { openFind, typed("needle"), enter },
+            "long2=" + longPad + longPad + "needle", "needle" },
+        { "back at the left on a short row", { openFind, typed("needle"), enter, enter },
+            "short=needle", "needle" },
+        { "F3 on the control, the field closed", { openFind, typed("needle"), escape, f3OnControl },
+            "long2=" + longPad + longPad + "needle", "needle" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(lines);
+        for (const Step &step : c.steps)
+            run(w, step);
+        ASSERT_EQ(w.current(), c.current);
+        const InView where = inView(w, c.match);
+        EXPECT_TRUE(where.rowClearOfField);
+        EXPECT_TRUE(where.matchStartShown);
+    }
+}
+
+TEST(OutlineFindSession, KeepsTheFieldInPlaceWhateverItsNoteSays)
+{
+    Window w({ "f.ini", "\t[a]", "\t\tkey=1", "\t[b]", "\t\tkey=2" });
+    run(w, openFind);
+    run(w, typed("key"));
+    ASSERT_EQ(w.field().Note(), "1 из 2");
+    const QRect first = w.field().geometry();
+    run(w, enter);
+    EXPECT_EQ(w.field().Note(), "2 из 2");
+    EXPECT_EQ(w.field().geometry(), first);
+    run(w, enter);
+    EXPECT_EQ(w.field().Note(), "1 из 2, с начала");
+    EXPECT_EQ(w.field().geometry(), first);
+    run(w, typed("zz"));
+    EXPECT_EQ(w.field().Note(), "Не найдено");
+    EXPECT_EQ(w.field().geometry(), first);
 }
 
 } // namespace

@@ -7,10 +7,45 @@
 #include "widgets/outline/OutlineView.h"
 #include "widgets/outline/TextMatcher.h"
 
+#include "text/DisplayChars.h"
+#include "text/DisplayText.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 
+#include <utility>
+
 namespace iniview {
+
+namespace {
+
+// Texts up to this long are searched for where the match lies, to bring it into view; a longer
+// one is shown from its start.
+constexpr std::size_t placedMatchBytes = std::size_t(1) << 20;
+
+// The bytes of `bytes` whose shown characters are the first match of `text`, ignoring case;
+// {0, 0} when there is none.
+std::pair<std::size_t, std::size_t> matchBytes(std::string_view bytes, const QString &text)
+{
+    if (bytes.size() > placedMatchBytes)
+        return { 0, 0 };
+    const qsizetype at = TextMatcher(text).IndexIn(DisplayText(bytes));
+    if (at < 0)
+        return { 0, 0 };
+    // From characters of the shown text (UTF-16 units) back to bytes.
+    const bool utf8 = IsUtf8(bytes);
+    DisplayChars chars(bytes, utf8);
+    qsizetype units = 0;
+    auto skip = [&](qsizetype until) {
+        while (units < until && !chars.AtEnd())
+            units += chars.Next() < 0x10000 ? 1 : 2;
+        return chars.Offset();
+    };
+    const std::size_t from = skip(at);
+    return { from, skip(at + text.size()) };
+}
+
+} // namespace
 
 OutlineFindSession::OutlineFindSession(OutlineView &view, QObject *parent)
     : QObject(parent)
@@ -58,9 +93,11 @@ void OutlineFindSession::Open()
     if (!field_)
         make();
     QAbstractScrollArea &area = view_.Area();
+    fitNotes();
     field_->PlaceIn(area.viewport()->geometry());
     field_->Open(searched_);
     area.viewport()->update();
+    emit FieldShownChanged();
 }
 
 void OutlineFindSession::Close()
@@ -71,6 +108,22 @@ void OutlineFindSession::Close()
     QAbstractScrollArea &area = view_.Area();
     area.setFocus(Qt::OtherFocusReason);
     area.viewport()->update();
+    emit FieldShownChanged();
+}
+
+void OutlineFindSession::fitNotes()
+{
+    // Room for the widest note the items can give, so the field keeps its place and width
+    // while its note changes.
+    const std::size_t items = view_.Tree().ItemCount();
+    if (items == notesFitFor_)
+        return;
+    notesFitFor_ = items;
+    field_->SetNoteRoom({ OutlineTexts::BothNotes(
+                              OutlineTexts::MatchOf(items, items), OutlineTexts::FromTheStart()),
+        OutlineTexts::BothNotes(OutlineTexts::MatchCount(items), OutlineTexts::FromTheStart()),
+        OutlineTexts::BothNotes(OutlineTexts::MatchCount(items), OutlineTexts::FromTheEnd()),
+        OutlineTexts::NotFound() });
 }
 
 void OutlineFindSession::PlaceIn(const QRect &area)
@@ -107,6 +160,7 @@ void OutlineFindSession::FindAgain(bool forward)
 void OutlineFindSession::find(const QString &text, bool forward, bool inclusive)
 {
     searched_ = text;
+    fitNotes();
     field_->SetNotFound(false);
     view_.Area().viewport()->update();
     if (text != counted_ || text.isEmpty()) {
@@ -147,7 +201,8 @@ void OutlineFindSession::found(OutlineTree::Item item)
     const bool wrapped = inclusive_ ? (forward_ ? item < origin_ : item > origin_)
                                     : (forward_ ? item <= origin_ : item >= origin_);
     wrapped_ = !wrapped ? 0 : forward_ ? 1 : -1;
-    view_.GoTo(item);
+    const auto [from, to] = matchBytes(view_.Tree().Text(item), searched_);
+    view_.ShowPart(item, from, to);
     if (counted_.isEmpty()) {
         // Counted only now, so the search itself had every thread.
         counted_ = searched_;

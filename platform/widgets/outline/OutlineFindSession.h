@@ -49,8 +49,13 @@ public:
     // Whether a search or a count of matches is still under way.
     bool Searching() const;
 
+signals:
+    // The field was shown or hidden.
+    void FieldShownChanged();
+
 private:
     void make();
+    void fitNotes();
     // Looks for `text` from the current item on; `inclusive`: the current item counts.
     void find(const QString &text, bool forward, bool inclusive);
     void found(OutlineTree::Item item);
@@ -66,6 +71,7 @@ private:
     bool forward_ = true;
     bool inclusive_ = true;
     int wrapped_ = 0; // 1 past the end to the start, -1 past the start to the end
+    std::size_t notesFitFor_ = std::size_t(-1); // the item count the field's note has room for
 };
 
 } // namespace iniview

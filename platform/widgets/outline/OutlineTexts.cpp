@@ -40,6 +40,16 @@ QString OutlineTexts::Find()
     return QStringLiteral("Найти…");
 }
 
+QString OutlineTexts::FindCaption()
+{
+    return QStringLiteral("Найти:");
+}
+
+QString OutlineTexts::FindName()
+{
+    return QStringLiteral("Найти");
+}
+
 QString OutlineTexts::MatchOf(std::size_t number, std::size_t total)
 {
     return QStringLiteral("%1 из %2").arg(grouped(number), grouped(total));

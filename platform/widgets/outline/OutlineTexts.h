@@ -16,6 +16,10 @@ struct OutlineTexts
     static QString CollapseAll();
     static QString Find();
 
+    // The find field's caption, and its line's name for screen readers.
+    static QString FindCaption();
+    static QString FindName();
+
     // The find field's notes: the current match's place among `total` ("3 из 120"), the count
     // alone when the current item is no match ("всего 120"), a search that went round past the
     // end or the start, and nothing found. Counts are grouped as the viewer's language groups

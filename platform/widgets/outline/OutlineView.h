@@ -30,6 +30,10 @@ public:
     // Makes `item` current and visible: its collapsed ancestors expanded, its row scrolled into
     // view. May raise (memory running out while rows are shown).
     virtual void GoTo(OutlineTree::Item item) = 0;
+    // GoTo(item), then scrolls so that its row lies above the find field while that is shown,
+    // and the characters of its text from byte `from` up to byte `to` are in view: the whole
+    // of them when they fit, else from their start. May raise as GoTo.
+    virtual void ShowPart(OutlineTree::Item item, std::size_t from, std::size_t to) = 0;
     // Expands a collapsed `item`, collapses an expanded one. May raise as GoTo.
     virtual void Toggle(OutlineTree::Item item) = 0;
     // The find field while it is shown over the rows, else null.

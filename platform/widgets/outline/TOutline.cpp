@@ -67,6 +67,7 @@ TOutline::TOutline(QWidget *parent)
     verticalScrollBar()->setSingleStep(1);
     measuring_.setInterval(0); // runs whenever no other event waits
     connect(&measuring_, &QTimer::timeout, this, &TOutline::measureAhead);
+    connect(find_, &OutlineFindSession::FieldShownChanged, this, &TOutline::updateScrollBars);
     tree_.AddObserver(this);
     addCommands();
     remeasure();
@@ -246,8 +247,12 @@ void TOutline::measureAhead()
 
 void TOutline::updateScrollBars()
 {
-    const std::size_t rows = tree_.RowCount();
     const std::size_t page = pageRows();
+    // While the find field is open, the last rows can scroll up above it.
+    const QWidget *field = ShownFindField();
+    const int height = RowHeight();
+    const std::size_t rows = tree_.RowCount()
+        + (field ? static_cast<std::size_t>((field->height() + height - 1) / height) : 0);
     verticalScrollBar()->setPageStep(clampToInt(page));
     verticalScrollBar()->setRange(0, clampToInt(rows > page ? rows - page : 0));
 
@@ -294,6 +299,28 @@ void TOutline::change(OutlineTree::Item item, Change how)
     }
     updateScrollBars();
     viewport()->update();
+}
+
+void TOutline::ShowPart(OutlineTree::Item item, std::size_t from, std::size_t to)
+{
+    GoTo(item);
+    keepAboveField(tree_.RowOf(item));
+    const int height = RowHeight();
+    // In pixels of the whole row, from its left edge unscrolled; a row height of room on each
+    // side shows the characters around the part.
+    const OutlineExtent::Span span = extent_.Between(tree_, item, from, to);
+    const std::uint64_t left = std::uint64_t(height) * tree_.Level(item) + span.left;
+    const std::uint64_t right = left + span.width;
+    const std::uint64_t width = std::uint64_t(std::max(1, viewport()->width()));
+    const auto offset = static_cast<std::uint64_t>(HorizontalOffset());
+    if (left >= offset && right <= offset + width)
+        return;
+    const std::uint64_t startShown = left > std::uint64_t(height) ? left - height : 0;
+    const std::uint64_t endShown = right + height > width ? right + height - width : 0;
+    const std::uint64_t wanted
+        = endShown <= startShown ? std::clamp(offset, endShown, startShown) : startShown;
+    updateScrollBars();
+    horizontalScrollBar()->setValue(clampToInt(wanted / horizontalUnit_));
 }
 
 void TOutline::Toggle(OutlineTree::Item item)
@@ -387,7 +414,34 @@ void TOutline::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
-    find_->PlaceIn(viewport()->geometry());
+}
+
+bool TOutline::viewportEvent(QEvent *event)
+{
+    // The viewport also changes size as a scroll bar comes or goes (which Qt does a moment
+    // after the range changes): the field stays in its corner, and the current row stays clear
+    // of it.
+    if (event->type() == QEvent::Resize) {
+        find_->PlaceIn(viewport()->geometry());
+        if (current_ != OutlineTree::none)
+            keepAboveField(CurrentRow());
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TOutline::keepAboveField(std::size_t row)
+{
+    const QWidget *field = ShownFindField();
+    if (!field)
+        return;
+    const int height = RowHeight();
+    const int top = field->geometry().translated(-viewport()->pos()).top();
+    const std::int64_t rowTop = Geometry().RowTop(row);
+    if (rowTop + height <= top || rowTop >= viewport()->height())
+        return;
+    // The row becomes the last of those that fit above the field.
+    const std::size_t above = static_cast<std::size_t>(std::max(1, top / height));
+    verticalScrollBar()->setValue(clampToInt(row + 1 > above ? row + 1 - above : 0));
 }
 
 void TOutline::changeEvent(QEvent *event)

@@ -104,6 +104,7 @@ public:
     iniview::RowGeometry Geometry() const override;
     // Makes `item` current, its collapsed ancestors expanded, its row scrolled into view.
     void GoTo(iniview::OutlineTree::Item item) override;
+    void ShowPart(iniview::OutlineTree::Item item, std::size_t from, std::size_t to) override;
     void Toggle(iniview::OutlineTree::Item item) override;
     // Whether every item's width is measured, so the horizontal extent is final.
     bool ExtentSettled() const { return extent_.Settled(tree_); }
@@ -140,6 +141,7 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -159,6 +161,8 @@ private:
     void ExpandedChanged(std::uint32_t item) override;
 
     void addCommands();
+    // Scrolls `row`, when the find field covers it, up to just above the field.
+    void keepAboveField(std::size_t row);
     void handleKey(QKeyEvent *event);
     void handlePress(QMouseEvent *event);
     void handleDoubleClick(QMouseEvent *event);
