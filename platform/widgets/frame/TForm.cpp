@@ -1,8 +1,10 @@
 #include "widgets/frame/TForm.h"
 
 #include "core/failures/EResNotFound.h"
+#include "widgets/frame/FormAccessible.h"
 #include "widgets/frame/FormReader.h"
 
+#include <QAccessible>
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QFile>
@@ -15,6 +17,8 @@
 TForm::TForm(iniview::ControlClasses controls)
     : controls_(std::move(controls))
 {
+    [[maybe_unused]] static const bool accessible // screen readers hear a frame
+        = (QAccessible::installFactory(iniview::FormAccessible::Factory), true);
     // Made here rather than in the initialiser list: adding a child sends this form an event at
     // once, and event() reads members that must hold their values by then.
     scroller_ = new QScrollArea(this);

@@ -1,6 +1,8 @@
 #include "widgets/outline/OutlineAccessible.h"
 
+#include "widgets/outline/AccessibilityBus.h"
 #include "widgets/outline/OutlineItemAccessible.h"
+#include "widgets/outline/OutlineTexts.h"
 #include "widgets/outline/OutlineView.h"
 
 #include <QAbstractScrollArea>
@@ -57,11 +59,14 @@ void OutlineAccessible::NotifyToggled(QWidget *control, OutlineTree::Item item)
     // stays cheap however many it expands.
     if (!self || self->items_.find(item) == self->items_.end())
         return;
+    QAccessibleInterface *iface = self->Item(item);
     QAccessible::State changed;
     changed.expanded = true;
     changed.collapsed = true;
-    QAccessibleStateChangeEvent stateChange(self->Item(item), changed);
+    QAccessibleStateChangeEvent stateChange(iface, changed);
     QAccessible::updateAccessibility(&stateChange);
+    // Qt's bridge drops this change; screen readers follow "expanded" alone.
+    AccessibilityBus::SendStateChanged(iface, QStringLiteral("expanded"), iface->state().expanded);
 }
 
 void OutlineAccessible::NotifyRowsChanged(QWidget *control)
@@ -107,6 +112,14 @@ int OutlineAccessible::rowCount() const
 QWidget *OutlineAccessible::findField() const
 {
     return view_->ShownFindField();
+}
+
+QString OutlineAccessible::text(QAccessible::Text t) const
+{
+    const QString text = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && text.isEmpty())
+        return OutlineTexts::OutlineName();
+    return text;
 }
 
 int OutlineAccessible::childCount() const

@@ -1,6 +1,7 @@
 #include "widgets/outline/OutlineItemAccessible.h"
 
 #include "text/DisplayText.h"
+#include "widgets/frame/TApplication.h"
 #include "widgets/outline/OutlineTexts.h"
 #include "widgets/outline/OutlineView.h"
 
@@ -102,6 +103,46 @@ QAccessible::State OutlineItemAccessible::state() const
         state.offscreen = true;
     }
     return state;
+}
+
+void *OutlineItemAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::ActionInterface)
+        return static_cast<QAccessibleActionInterface *>(this);
+    return nullptr;
+}
+
+QStringList OutlineItemAccessible::actionNames() const
+{
+    if (!isValid() || !view_->Tree().HasChildren(item_))
+        return {};
+    return { toggleAction() };
+}
+
+bool OutlineItemAccessible::offers(const QString &name) const
+{
+    return name == toggleAction() && !actionNames().isEmpty();
+}
+
+void OutlineItemAccessible::doAction(const QString &name)
+{
+    if (!offers(name))
+        return;
+    // Asked over the accessibility bus, inside the loop like any input, so guarded as input is.
+    TApplication::Guard([this] { view_->Toggle(item_); });
+}
+
+QString OutlineItemAccessible::localizedActionName(const QString &name) const
+{
+    if (!offers(name))
+        return {};
+    return view_->Tree().Expanded(item_) ? OutlineTexts::CollapseItem()
+                                         : OutlineTexts::ExpandItem();
+}
+
+QString OutlineItemAccessible::localizedActionDescription(const QString &name) const
+{
+    return offers(name) ? OutlineTexts::ToggleItem() : QString();
 }
 
 } // namespace iniview

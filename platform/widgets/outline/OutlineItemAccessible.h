@@ -13,9 +13,11 @@ class OutlineView;
 
 // One item of an outline control as assistive technology sees it: a tree item named by its
 // shown text, described by its level (OutlineTexts::ItemLevel), expandable with its expanded or
-// collapsed state, selected (and focused while the control has the focus) when current. Valid while
-// the item exists and is visible; it reads the control afresh on every call and keeps no copy.
-class OutlineItemAccessible : public QAccessibleInterface
+// collapsed state, selected (and focused while the control has the focus) when current. An item
+// with children offers the toggle action, which expands or collapses it as Enter does on the
+// current item. Valid while the item exists and is visible; it reads the control afresh on every
+// call and keeps no copy.
+class OutlineItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
     // An item of `view`, whose widget is `control`.
@@ -37,8 +39,22 @@ public:
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::TreeItem; }
     QAccessible::State state() const override;
+    void *interface_cast(QAccessible::InterfaceType type) override;
+
+    // The toggle action (QAccessibleActionInterface::toggleAction) while the item has children
+    // and is visible, else none.
+    QStringList actionNames() const override;
+    // Toggles the item through OutlineView::Toggle, with a failure shown by the application
+    // frame as any input's; an action not offered does nothing.
+    void doAction(const QString &name) override;
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    // In the viewer's language: what the toggle does now (expand or collapse), and in general.
+    QString localizedActionName(const QString &name) const override;
+    QString localizedActionDescription(const QString &name) const override;
 
 private:
+    // Whether `name` is an action the item offers now.
+    bool offers(const QString &name) const;
     // The view, while its widget is there.
     OutlineView *view() const { return control_ ? view_ : nullptr; }
 

@@ -99,9 +99,29 @@ QString OutlineTexts::BothNotes(const QString &first, const QString &second)
     return first + QStringLiteral(", ") + second;
 }
 
+QString OutlineTexts::OutlineName()
+{
+    return QStringLiteral("Структура файла");
+}
+
 QString OutlineTexts::ItemLevel(unsigned level)
 {
     return QStringLiteral("уровень %1").arg(level);
+}
+
+QString OutlineTexts::ExpandItem()
+{
+    return QStringLiteral("Развернуть");
+}
+
+QString OutlineTexts::CollapseItem()
+{
+    return QStringLiteral("Свернуть");
+}
+
+QString OutlineTexts::ToggleItem()
+{
+    return QStringLiteral("Развернуть или свернуть элемент");
 }
 
 } // namespace iniview

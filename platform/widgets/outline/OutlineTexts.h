@@ -36,8 +36,15 @@ struct OutlineTexts
     // Joins two notes into one ("1 из 2, с начала").
     static QString BothNotes(const QString &first, const QString &second);
 
-    // What a screen reader says of an item beside its text: its level in the tree.
+    // What a screen reader calls the control, and says of an item beside its text: its level
+    // in the tree.
+    static QString OutlineName();
     static QString ItemLevel(unsigned level);
+    // The action a screen reader offers on an item with children: its name while the item is
+    // collapsed and while it is expanded, and what it does.
+    static QString ExpandItem();
+    static QString CollapseItem();
+    static QString ToggleItem();
 };
 
 } // namespace iniview
