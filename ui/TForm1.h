@@ -31,6 +31,20 @@ public slots:
     void Button1Click(QObject *Sender);
     // Sets Outline1's style to plus and minus signs with text.
     void FormCreate(QObject *Sender);
+
+public:
+    // Reads the file last accepted again, as the choose-file command reads it, keeping the
+    // current item and the expanded items whose paths are still there. Failures leave it as
+    // the command's do.
+    void Reload();
+
+protected:
+    // Adds the window's commands beyond its button (ViewerCommands).
+    void Loaded() override;
+
+private:
+    // Clears Outline1 and shows in it the file OpenDialog1's FileName names.
+    void showChosenFile();
 };
 
 // The main window, once created.

@@ -47,6 +47,7 @@ void TForm::ReadDescription()
     if (!description.open(QIODevice::ReadOnly))
         throw EResNotFound("Resource " + name.toStdString() + " not found");
     iniview::FormReader::Read(*this, description);
+    Loaded();
 }
 
 void TForm::SetLeft(int left)

@@ -45,6 +45,12 @@ public:
     // Emits OnCreate; the application calls it once the form is fully built.
     void DoCreate() { emit OnCreate(this); }
 
+protected:
+    // Called once the description is read and its controls are made, before OnCreate: a form
+    // class sets up here what its description does not hold. Does nothing by default.
+    virtual void Loaded() { }
+
+public:
     // The control classes its description may name.
     const iniview::ControlClasses &Controls() const { return controls_; }
     // Where the controls live; it scrolls inside the window.

@@ -1,7 +1,7 @@
 #include "widgets/outline/OutlineItemAccessible.h"
 
 #include "text/DisplayText.h"
-#include "widgets/frame/TApplication.h"
+#include "widgets/base/Guard.h"
 #include "widgets/outline/OutlineTexts.h"
 #include "widgets/outline/OutlineView.h"
 
@@ -129,7 +129,7 @@ void OutlineItemAccessible::doAction(const QString &name)
     if (!offers(name))
         return;
     // Asked over the accessibility bus, inside the loop like any input, so guarded as input is.
-    TApplication::Guard([this] { view_->Toggle(item_); });
+    Guard([this] { view_->Toggle(item_); });
 }
 
 QString OutlineItemAccessible::localizedActionName(const QString &name) const
