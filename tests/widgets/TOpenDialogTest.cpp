@@ -124,8 +124,8 @@ TEST_F(TOpenDialogTest, OpensWhereItsSettingsSayWithTheirTypeAndTitle)
         { "a file name in its folder", root_, root_ + "/sub/inner.ini", root_ + "/sub",
             "inner.ini" },
         { "a missing file in a folder that exists", "", root_ + "/gone.ini", root_, "gone.ini" },
-        { "a file name whose folder is gone: the initial folder", root_, root_ + "/nowhere/x.ini",
-            root_, "x.ini" },
+        { "a file name whose folder is gone: the initial folder and the whole path", root_,
+            root_ + "/nowhere/x.ini", root_, root_ + "/nowhere/x.ini" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +206,56 @@ TEST_F(TOpenDialogTest, TypedNamesAreAcceptedAsTyped)
         const Shown run = execute(c.typed);
         EXPECT_EQ(run.accepted, c.accepted);
         EXPECT_EQ(run.fileName, c.fileName);
+    }
+}
+
+TEST_F(TOpenDialogTest, TypingReplacesTheOfferedNameHoweverTheRunBeforeEnded)
+{
+    enum class Ended { Typed, Opened, Cancelled };
+    // How the run before ends, by keys; then, at once or once the loop has settled, a full path
+    // is typed over the name the next run offers. Until the window system has moved the focus
+    // back, the hidden dialog's name field still counts as focused.
+    const struct
+    {
+        const char *name;
+        Ended ended;
+        bool settle;
+    } cases[] = {
+        { "after a typed path, at once", Ended::Typed, false },
+        { "after a typed path, settled", Ended::Typed, true },
+        { "after the offered name was opened, at once", Ended::Opened, false },
+        { "after the offered name was opened, settled", Ended::Opened, true },
+        { "after a cancel, at once", Ended::Cancelled, false },
+        { "after a cancel, settled", Ended::Cancelled, true },
+    };
+    const QString typed = root_ + "/typed.ini";
+    showWindow();
+    component_->setProperty("InitialDir", root_);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        component_->setProperty("FileName", root_ + "/b.ini");
+        WhenModal<QFileDialog>([&c, this](QFileDialog *dialog) {
+            if (c.ended == Ended::Typed) {
+                TypeKeysAndEnter(dialog, root_ + "/sub/inner.ini");
+            } else {
+                WaitForKeyboard(dialog);
+                QTest::keyClick(static_cast<QWidget *>(nullptr),
+                    c.ended == Ended::Opened ? Qt::Key_Return : Qt::Key_Escape);
+            }
+        });
+        component_->Execute();
+        if (c.settle)
+            QTest::qWait(50);
+        QString offered;
+        WhenModal<QFileDialog>([&offered, &typed](QFileDialog *dialog) {
+            offered = FileNameField(dialog)->selectedText();
+            TypeKeysAndEnter(dialog, typed);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        EXPECT_TRUE(component_->Execute());
+        EXPECT_EQ(offered, QString(c.ended == Ended::Typed ? "inner.ini" : "b.ini"));
+        EXPECT_EQ(component_->FileName(), typed);
     }
 }
 
