@@ -18,6 +18,11 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // What the dialog showed when it came up, and what the press left.
@@ -32,6 +37,54 @@ struct Shown
     QStringList listed; // the rows once the folder has been read
     bool accepted = false;
     QString fileName;
+};
+
+// Holds a write lease on a file in a child process, so that any open of the file, for reading
+// too, is reported to the child, which then lets the open go on at once.
+class LeaseHolder
+{
+public:
+    explicit LeaseHolder(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        (void)!pipe(report_);
+        child_ = fork();
+        if (child_ == 0) {
+            // Only calls that are safe between fork and exec in a threaded process.
+            const int fd = open(name.constData(), O_RDONLY);
+            const bool held = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+            (void)!write(report_[1], held ? "y" : "n", 1);
+            while (held && fcntl(fd, F_GETLEASE) == F_WRLCK)
+                usleep(1000);
+            (void)!write(report_[1], "o", 1);
+            fcntl(fd, F_SETLEASE, F_UNLCK);
+            for (;;)
+                pause();
+        }
+        char answer = 0;
+        (void)!read(report_[0], &answer, 1);
+        held_ = answer == 'y';
+        fcntl(report_[0], F_SETFL, O_NONBLOCK);
+    }
+    ~LeaseHolder()
+    {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+        close(report_[0]);
+        close(report_[1]);
+    }
+    bool Held() const { return held_; }
+    // Whether the file has been opened since the lease was taken.
+    bool Opened() const
+    {
+        char answer = 0;
+        return read(report_[0], &answer, 1) == 1;
+    }
+
+private:
+    pid_t child_;
+    int report_[2];
+    bool held_ = false;
 };
 
 // A window holding a TOpenDialog, as the form holds OpenDialog1, in a folder with two .ini
@@ -176,6 +229,65 @@ TEST_F(TOpenDialogTest, OffersEachTypeOfAFilterAndListsItsFiles)
         QStringList listed = run.listed;
         listed.sort();
         EXPECT_EQ(listed, c.listed);
+    }
+}
+
+TEST_F(TOpenDialogTest, ListsAndCompletesWithoutOpeningTheFilesItShows)
+{
+    // Files whose names say nothing of their type, as in /proc and /sys, where reading some
+    // blocks for good. The dialog lists them, shows their details and completes their names,
+    // each case in a folder it has not read before.
+    const struct
+    {
+        const char *name;
+        QString filter;
+        QString typed; // after the folder, key by key into the name field
+        QStringList listed;
+    } cases[] = {
+        { "listed in detail", "all|*", "", { "kmsg", "self", "status" } },
+        { "listed and completed", "all|*", "/st", { "kmsg", "self", "status" } },
+        { "hidden by the type and completed", "ini - files|*.ini", "/k", { "self" } },
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root_ + QString("/proc%1").arg(++run);
+        QDir(root_).mkpath(folder + "/self");
+        std::vector<std::unique_ptr<LeaseHolder>> leases;
+        for (const char *file : { "/kmsg", "/status" }) {
+            QFile f(folder + file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[s]\n");
+            f.close();
+            leases.push_back(std::make_unique<LeaseHolder>(f.fileName()));
+            ASSERT_TRUE(leases.back()->Held());
+        }
+        component_->setProperty("Filter", c.filter);
+        component_->setProperty("InitialDir", folder);
+        QStringList listed;
+        WhenModal<QFileDialog>([&c, &listed, &folder](QFileDialog *dialog) {
+            dialog->setViewMode(QFileDialog::Detail);
+            auto *view = dialog->findChild<QAbstractItemView *>("treeView");
+            const auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
+            (void)QTest::qWaitFor([&rows] { return rows() > 0; });
+            for (int seen = -1; seen != rows();) {
+                seen = rows();
+                QTest::qWait(30);
+            }
+            for (int row = 0; row < rows(); ++row)
+                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            if (!c.typed.isEmpty()) {
+                WaitForKeyboard(dialog);
+                QTest::keyClicks(static_cast<QWidget *>(nullptr), folder + c.typed);
+                QTest::qWait(100); // the completer's folder is read on a thread of the model's
+            }
+            dialog->reject();
+        });
+        EXPECT_FALSE(component_->Execute());
+        listed.sort();
+        EXPECT_EQ(listed, c.listed);
+        for (const auto &lease : leases)
+            EXPECT_FALSE(lease->Opened()) << "a file was opened to show it";
     }
 }
 

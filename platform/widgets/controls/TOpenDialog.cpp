@@ -114,6 +114,8 @@ QFileDialog &TOpenDialog::prepare()
     // dialog makes, renames and deletes no files either.
     dialog_->setOption(QFileDialog::HideNameFilterDetails);
     dialog_->setOption(QFileDialog::ReadOnly);
+    // Drawing the list opens no file: some block for good when read.
+    dialog_->setIconProvider(&icons_);
     configure();
     return *dialog_;
 }
