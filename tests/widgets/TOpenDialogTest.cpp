@@ -242,11 +242,16 @@ TEST_F(TOpenDialogTest, ListsAndCompletesWithoutOpeningTheFilesItShows)
         const char *name;
         QString filter;
         QString typed; // after the folder, key by key into the name field
-        QStringList listed;
+        QStringList listed; // with the type shown
     } cases[] = {
-        { "listed in detail", "all|*", "", { "kmsg", "self", "status" } },
-        { "listed and completed", "all|*", "/st", { "kmsg", "self", "status" } },
-        { "hidden by the type and completed", "ini - files|*.ini", "/k", { "self" } },
+        { "listed in detail", "all|*", "",
+            { "kmsg: File", "notes.txt: plain text document", "self: Folder", "status: File",
+                "x.ini: ini File" } },
+        { "listed and completed", "all|*", "/st",
+            { "kmsg: File", "notes.txt: plain text document", "self: Folder", "status: File",
+                "x.ini: ini File" } },
+        { "hidden by the type and completed", "ini - files|*.ini", "/k",
+            { "self: Folder", "x.ini: ini File" } },
     };
     int run = 0;
     for (const auto &c : cases) {
@@ -254,7 +259,7 @@ TEST_F(TOpenDialogTest, ListsAndCompletesWithoutOpeningTheFilesItShows)
         const QString folder = root_ + QString("/proc%1").arg(++run);
         QDir(root_).mkpath(folder + "/self");
         std::vector<std::unique_ptr<LeaseHolder>> leases;
-        for (const char *file : { "/kmsg", "/status" }) {
+        for (const char *file : { "/kmsg", "/status", "/notes.txt", "/x.ini" }) {
             QFile f(folder + file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("[s]\n");
@@ -274,8 +279,10 @@ TEST_F(TOpenDialogTest, ListsAndCompletesWithoutOpeningTheFilesItShows)
                 seen = rows();
                 QTest::qWait(30);
             }
-            for (int row = 0; row < rows(); ++row)
-                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            for (int row = 0; row < rows(); ++row) {
+                const QModelIndex name = view->model()->index(row, 0, view->rootIndex());
+                listed << name.data().toString() + ": " + name.siblingAtColumn(2).data().toString();
+            }
             if (!c.typed.isEmpty()) {
                 WaitForKeyboard(dialog);
                 QTest::keyClicks(static_cast<QWidget *>(nullptr), folder + c.typed);

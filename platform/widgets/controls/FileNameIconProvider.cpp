@@ -1,5 +1,6 @@
 #include "widgets/controls/FileNameIconProvider.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
 
@@ -26,7 +27,13 @@ QString FileNameIconProvider::type(const QFileInfo &info) const
     if (!info.isFile() || info.isRoot())
         return QFileIconProvider::type(info);
     const QMimeType type = typeOf(info);
-    return type.comment().isEmpty() ? type.name() : type.comment();
+    if (!type.isDefault())
+        return type.comment().isEmpty() ? type.name() : type.comment();
+    // A name the database knows nothing of, such as an INI file's: named by its extension,
+    // in the words Qt's dialog has translations for.
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QCoreApplication::translate("QFileDialog", "File")
+                            : QCoreApplication::translate("QFileDialog", "%1 File").arg(suffix);
 }
 
 } // namespace iniview

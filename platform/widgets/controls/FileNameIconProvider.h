@@ -15,7 +15,8 @@ public:
     using QFileIconProvider::icon;
     // The theme's icon for the type the name gives, else the style's for a file or folder.
     QIcon icon(const QFileInfo &info) const override;
-    // The description of the type the name gives; folders and others as Qt names them.
+    // The description of the type the name gives, else "<extension> File"; folders and
+    // others as Qt names them.
     QString type(const QFileInfo &info) const override;
 
 private:
