@@ -146,30 +146,30 @@ class ScreenReader(unittest.TestCase):
     def test_keys_expand_and_move_as_the_reader_hears(self):
         steps = [
             ("start", None, [
-                "sample.ini | level 1 | expandable collapsed selected focused"]),
+                "sample.ini | уровень 1 | expandable collapsed selected focused"]),
             ("plus expands", "plus", [
-                "sample.ini | level 1 | expandable expanded selected focused",
-                "[Общие] | level 2 | expandable collapsed",
-                "[Путь] | level 2 | expandable collapsed"]),
+                "sample.ini | уровень 1 | expandable expanded selected focused",
+                "[Общие] | уровень 2 | expandable collapsed",
+                "[Путь] | уровень 2 | expandable collapsed"]),
             ("down moves", "Down", [
-                "sample.ini | level 1 | expandable expanded",
-                "[Общие] | level 2 | expandable collapsed selected focused",
-                "[Путь] | level 2 | expandable collapsed"]),
+                "sample.ini | уровень 1 | expandable expanded",
+                "[Общие] | уровень 2 | expandable collapsed selected focused",
+                "[Путь] | уровень 2 | expandable collapsed"]),
             ("enter toggles", "Return", [
-                "sample.ini | level 1 | expandable expanded",
-                "[Общие] | level 2 | expandable expanded selected focused",
-                "name=value | level 3 | ",
-                "key=2 | level 3 | ",
-                "[Путь] | level 2 | expandable collapsed"]),
+                "sample.ini | уровень 1 | expandable expanded",
+                "[Общие] | уровень 2 | expandable expanded selected focused",
+                "name=value | уровень 3 | ",
+                "key=2 | уровень 3 | ",
+                "[Путь] | уровень 2 | expandable collapsed"]),
             ("right goes to the first child", "Right", [
-                "sample.ini | level 1 | expandable expanded",
-                "[Общие] | level 2 | expandable expanded",
-                "name=value | level 3 | selected focused",
-                "key=2 | level 3 | ",
-                "[Путь] | level 2 | expandable collapsed"]),
+                "sample.ini | уровень 1 | expandable expanded",
+                "[Общие] | уровень 2 | expandable expanded",
+                "name=value | уровень 3 | selected focused",
+                "key=2 | уровень 3 | ",
+                "[Путь] | уровень 2 | expandable collapsed"]),
             ("minus on the top collapses all", "Home", None),
             ("", "minus", [
-                "sample.ini | level 1 | expandable collapsed selected focused"]),
+                "sample.ini | уровень 1 | expandable collapsed selected focused"]),
         ]
         for what, key, expected in steps:
             with self.subTest(what):
@@ -195,11 +195,11 @@ class ScreenReader(unittest.TestCase):
                  lambda: entry.getState().contains(self.pyatspi.STATE_FOCUSED))
         subprocess.run(["xdotool", "type", "--delay", "50", "KEY"], check=True, timeout=10)
         wait_for("the note of the match", lambda: entry.description == "1 из 1")
-        self.assertIn("key=2 | level 3 | selected", self.rows())
+        self.assertIn("key=2 | уровень 3 | selected", self.rows())
         print("find field: %s | %s | %s" % (entry.name, entry.getRoleName(), entry.description))
         subprocess.run(["xdotool", "key", "Escape"], check=True, timeout=10)
         wait_for("the outline focused again",
-                 lambda: "key=2 | level 3 | selected focused" in self.rows())
+                 lambda: "key=2 | уровень 3 | selected focused" in self.rows())
 
 
 if __name__ == "__main__":

@@ -5,18 +5,21 @@
 #include <QAccessibleInterface>
 #include <QPointer>
 
-class TOutline;
+class QWidget;
 
 namespace iniview {
 
-// One item of a TOutline as assistive technology sees it: a tree item named by its shown
-// text, described by its level ("level 2"), expandable with its expanded or collapsed state,
-// selected (and focused while the control has the focus) when current. Valid while the item
-// exists and is visible; it reads the control afresh on every call and keeps no copy.
+class OutlineView;
+
+// One item of an outline control as assistive technology sees it: a tree item named by its
+// shown text, described by its level (OutlineTexts::ItemLevel), expandable with its expanded or
+// collapsed state, selected (and focused while the control has the focus) when current. Valid while
+// the item exists and is visible; it reads the control afresh on every call and keeps no copy.
 class OutlineItemAccessible : public QAccessibleInterface
 {
 public:
-    OutlineItemAccessible(TOutline *outline, OutlineTree::Item item);
+    // An item of `view`, whose widget is `control`.
+    OutlineItemAccessible(QWidget *control, OutlineView *view, OutlineTree::Item item);
 
     // The visible row of the item, or OutlineTree::noRow.
     std::size_t Row() const;
@@ -36,7 +39,11 @@ public:
     QAccessible::State state() const override;
 
 private:
-    QPointer<TOutline> outline_;
+    // The view, while its widget is there.
+    OutlineView *view() const { return control_ ? view_ : nullptr; }
+
+    QPointer<QWidget> control_;
+    OutlineView *view_;
     OutlineTree::Item item_;
 };
 

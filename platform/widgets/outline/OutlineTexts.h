@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+namespace iniview {
+
+// Every text the outline control shows or tells screen readers, in the viewer's language.
+struct OutlineTexts
+{
+    // The commands, as the menu names them.
+    static QString Copy();
+    static QString CopyPath();
+    static QString ExpandAll();
+    static QString CollapseAll();
+    static QString Find();
+
+    // The find field's caption, and its line's name for screen readers.
+    static QString FindCaption();
+    static QString FindName();
+
+    // The find field's notes: the current match's place among `total` ("3 из 120"), the count
+    // alone when the current item is no match ("всего 120"), a search that went round past the
+    // end or the start, and nothing found. Counts are grouped as the viewer's language groups
+    // them ("2 900 000").
+    static QString MatchOf(std::size_t number, std::size_t total);
+    static QString MatchCount(std::size_t total);
+    static QString FromTheStart();
+    static QString FromTheEnd();
+    static QString NotFound();
+    // Joins two notes into one ("1 из 2, с начала").
+    static QString BothNotes(const QString &first, const QString &second);
+
+    // What a screen reader says of an item beside its text: its level in the tree.
+    static QString ItemLevel(unsigned level);
+};
+
+} // namespace iniview
