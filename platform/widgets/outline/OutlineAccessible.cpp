@@ -71,7 +71,12 @@ void OutlineAccessible::NotifyToggled(QWidget *control, OutlineTree::Item item)
 
 void OutlineAccessible::NotifyRowsChanged(QWidget *control)
 {
-    if (OutlineAccessible *self = of(control)) {
+    // Told of a reorder, Qt's bus bridge announces every child anew, making an interface for
+    // each: past some thousands of rows that would hold the viewer up for as long as the rows
+    // take, so clients of a tree that large find its rows by asking, as they do on focus.
+    constexpr int mostAnnounced = 10000;
+    OutlineAccessible *self = of(control);
+    if (self && self->rowCount() <= mostAnnounced) {
         QAccessibleEvent reorder(self, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reorder);
     }
