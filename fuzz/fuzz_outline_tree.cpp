@@ -151,15 +151,16 @@ void CheckTree(const OutlineTree &tree, const Model &model)
     }
 }
 
-// Assigns the lines and checks the outcome of the placement; returns its reference.
-Model AssignChecked(OutlineTree &tree, std::string_view text)
+// Assigns the lines, placed by `threads` threads at once, and checks the outcome of the
+// placement; returns its reference.
+Model AssignChecked(OutlineTree &tree, std::string_view text, std::size_t threads)
 {
     TStringList lines;
     lines.SetText(text);
     Model model = ReferencePlacement(lines);
     bool rejected = false;
     try {
-        tree.Assign(lines);
+        tree.Assign(lines, threads);
     } catch (const EOutlineError &error) {
         Require(error.Message() == "File load error", "the rejection says File load error");
         rejected = true;
@@ -183,14 +184,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string_view operations = input.substr(std::min(nul + 1, input.size()));
 
     OutlineTree tree;
-    Model model = AssignChecked(tree, input);
+    Model model = AssignChecked(tree, input, 1);
 
     for (int step = 0; step < 512 && operations.size() >= 3; ++step) {
         const auto code = std::uint8_t(operations[0]);
         const std::size_t pick = std::uint8_t(operations[1]) << 8 | std::uint8_t(operations[2]);
         operations.remove_prefix(3);
         if (code % 8 == 7) {
-            model = AssignChecked(tree, input);
+            // In parts, whatever the length: the joins between parts must not show.
+            model = AssignChecked(tree, input, 1 + pick % 8);
             continue;
         }
         // Odd codes pick among the visible rows, even ones among all items.

@@ -14,19 +14,11 @@ constexpr std::size_t entryTabs = 2;
 
 void BuildOutlineLines(TStringList &lines)
 {
-    // One pass from the top: each kept line is put down over the blank ones before it and
-    // what is left over is cut off at the end, which gives the same list as deleting each
-    // blank line from the bottom up, without moving the tail once per deletion.
-    std::size_t kept = 1;
-    const std::size_t count = lines.Count();
-    for (std::size_t index = 1; index < count; ++index) {
-        // The indent is all tabs, so it is cut off with the blanks. Both read only the line's
-        // record, which knows its ends: the bytes are long out of the cache.
-        const TStringList::Trim trim = lines.Trimmed(index);
-        if (trim.length == 0)
-            continue;
-        lines.PutTrimmed(kept, trim.bracketed ? sectionTabs : entryTabs, index);
-        ++kept;
-    }
-    lines.Truncate(kept);
+    // Lines 1 and up: the blank ones go, the others are trimmed and put behind one tab (a
+    // section) or two. Kept lines are put down over the blank ones in one pass from the top,
+    // which gives the same list as deleting each blank line from the bottom up, without moving
+    // the tail once per deletion; the pass reads only the lines' records, which know their
+    // ends, as the bytes are long out of the cache.
+    lines.KeepTrimmed(
+        1, [](const TStringList::Trim &trim) { return trim.bracketed ? sectionTabs : entryTabs; });
 }

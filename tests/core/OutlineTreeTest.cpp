@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace iniview;
@@ -254,6 +256,109 @@ TEST(OutlineTree, HandlesAMillionItems)
     EXPECT_EQ(tree.RowCount(), 1'000'001u - 19);
     tree.Collapse(0);
     EXPECT_EQ(tree.RowCount(), 1u);
+}
+
+// Large lists are placed in parts by several threads: every item's level, parent and end must
+// be those of placing the lines one after another, a failing line included, wherever the edges
+// between parts fall.
+TEST(OutlineTree, PlacesLargeListsAsLineAfterLine)
+{
+    struct Model
+    {
+        std::vector<std::size_t> levels, parents, ends;
+        bool failed = false;
+    };
+    // The placement rule, plainly: each line after the path of the one before.
+    const auto modelOf = [](const std::vector<std::size_t> &blanks) {
+        Model model;
+        std::vector<std::size_t> path;
+        for (std::size_t i = 0; i < blanks.size(); ++i) {
+            if (blanks[i] > path.size() + 1) {
+                model.failed = true;
+                break;
+            }
+            const std::size_t level = std::min(blanks[i], path.size());
+            while (path.size() > level) {
+                model.ends[path.back()] = i;
+                path.pop_back();
+            }
+            model.levels.push_back(level + 1);
+            model.parents.push_back(level == 0 ? OutlineTree::none : path.back());
+            model.ends.push_back(i + 1);
+            path.push_back(i);
+        }
+        for (const std::size_t item : path)
+            model.ends[item] = model.levels.size();
+        return model;
+    };
+    constexpr std::size_t size = 300'000;
+    unsigned seed = 11;
+    const auto next = [&seed](std::size_t limit) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % limit;
+    };
+    std::vector<std::pair<const char *, std::vector<std::size_t>>> cases;
+    {
+        std::vector<std::size_t> outline { 0, 2, 2 }; // lines before the first section
+        while (outline.size() < size)
+            outline.push_back(next(20) == 0 ? 1 : 2);
+        cases.emplace_back("outline lines", outline);
+        outline[size / 2 + 3] = 5;
+        cases.emplace_back("outline lines, one too deep halfway", outline);
+    }
+    {
+        std::vector<std::size_t> walk { 0 };
+        std::size_t depth = 1;
+        while (walk.size() < size) {
+            const std::size_t b = next(4) == 0 ? next(depth + 2) : std::min(depth, 1 + next(6));
+            walk.push_back(b);
+            depth = std::min(b, depth) + 1;
+        }
+        cases.emplace_back("a random walk of levels", walk);
+    }
+    {
+        std::vector<std::size_t> stairs;
+        while (stairs.size() < size) {
+            for (std::size_t b = 0; b < 700 && stairs.size() < size; ++b)
+                stairs.push_back(b);
+            for (std::size_t b = 700; b-- > 1 && stairs.size() < size;)
+                stairs.push_back(next(3) == 0 ? b / 2 : b);
+        }
+        cases.emplace_back("stairs hundreds of levels deep", stairs);
+        stairs[size - 10] = stairs[size - 11] + 3;
+        cases.emplace_back("stairs, one too deep near the end", stairs);
+    }
+    for (const auto &[name, blanks] : cases) {
+        SCOPED_TRACE(name);
+        TStringList list;
+        std::string line;
+        for (const std::size_t b : blanks) {
+            line.assign(b, b % 3 ? '\t' : ' ');
+            line += 'x';
+            list.Add(line);
+        }
+        const Model model = modelOf(blanks);
+        for (const std::size_t threads : { 0, 1, 3, 8 }) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            OutlineTree tree;
+            bool failed = false;
+            try {
+                tree.Assign(list, threads);
+            } catch (const EOutlineError &) {
+                failed = true;
+            }
+            EXPECT_EQ(failed, model.failed);
+            ASSERT_EQ(tree.ItemCount(), model.levels.size());
+            for (OutlineTree::Item i = 0; i < tree.ItemCount(); ++i) {
+                ASSERT_EQ(tree.Level(i), model.levels[i]) << "item " << i;
+                ASSERT_EQ(tree.Parent(i), model.parents[i]) << "item " << i;
+                ASSERT_EQ(tree.End(i), model.ends[i]) << "item " << i;
+            }
+            // All collapsed: the top items are the rows.
+            EXPECT_EQ(tree.RowCount(),
+                static_cast<std::size_t>(std::count(model.levels.begin(), model.levels.end(), 1u)));
+        }
+    }
 }
 
 // Keeps its own list of the rows from nothing but the tree's reports, as a view would, and

@@ -205,6 +205,45 @@ TEST(TStringList, TrimsAndIndentsLinesWithoutMovingTheirBytes)
     }
 }
 
+TEST(TStringList, KeepsTrimmedLinesEachWithBytesOfItsOwn)
+{
+    const std::string wide(300, 'w');
+    const std::string many(300, ' ');
+    // Tabs by the text left: hundreds for "b", which puts that line's bytes anew, one otherwise.
+    const auto tabsOf
+        = [](const TStringList::Trim &trim) -> std::size_t { return trim.length == 1 ? 200 : 1; };
+    const struct
+    {
+        const char *name;
+        std::string text;
+        Lines kept;
+    } cases[] = {
+        { "a wide line moved down, then one put anew where it was", "top\n\n" + wide + "\nb\n",
+            { "top", "\t" + wide, std::string(200, '\t') + "b" } },
+        { "hundreds of blanks around", "top\n" + many + "[s]" + many + "\n" + many + "\nb \n",
+            { "top", "\t[s]", std::string(200, '\t') + "b" } },
+        { "nothing but blanks after the first", "top\n \n\t\n" + many + "\n", { "top" } },
+        { "nothing after the first", "top\n", { "top" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringList list;
+        list.SetText(c.text);
+        list.KeepTrimmed(1, tabsOf);
+        EXPECT_EQ(linesOf(list), c.kept);
+        // Each kept line's bytes are its own: a shorter text put into one leaves the others.
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+            Lines expected = c.kept;
+            expected[i] = "x";
+            TStringList copy;
+            copy.SetText(c.text);
+            copy.KeepTrimmed(1, tabsOf);
+            copy.Put(i, "x");
+            EXPECT_EQ(linesOf(copy), expected) << "after putting line " << i;
+        }
+    }
+}
+
 // Every edit, at the front, in the middle and at the end, against a vector of strings.
 TEST(TStringList, EditsMatchAPlainListOfStrings)
 {
@@ -226,7 +265,7 @@ TEST(TStringList, EditsMatchAPlainListOfStrings)
         const std::size_t at = next(model.size() + 1) % std::max<std::size_t>(model.size(), 1);
         const std::string text
             = std::string(next(3), ' ') + std::to_string(step) + "x" + std::string(next(3), '\t');
-        switch (next(model.empty() ? 2 : 8)) {
+        switch (next(model.empty() ? 2 : 9)) {
         case 0:
             list.Insert(0, text);
             model.insert(model.begin(), text);
@@ -266,6 +305,22 @@ TEST(TStringList, EditsMatchAPlainListOfStrings)
             if (next(10) == 0) {
                 list.Truncate(at);
                 model.resize(at);
+            }
+            break;
+        case 8: // now and then, as it shortens the list
+            if (next(8) == 0) {
+                // Tabs by what is left, hundreds of them at times.
+                const auto tabsOf = [](const TStringList::Trim &trim) -> std::size_t {
+                    return trim.length % 7 == 0 ? 200 : trim.length % 3;
+                };
+                list.KeepTrimmed(at, tabsOf);
+                Lines kept(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(at));
+                for (std::size_t i = at; i < model.size(); ++i) {
+                    const std::string left = trimmed(model[i]);
+                    if (!left.empty())
+                        kept.push_back(std::string(tabsOf({ 0, left.size(), false }), '\t') + left);
+                }
+                model = kept;
             }
             break;
         }

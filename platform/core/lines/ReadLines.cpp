@@ -18,8 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
-#include <thread>
-#include <vector>
 
 #include <sys/sysinfo.h>
 
@@ -272,18 +270,7 @@ bool ReadLines(
     threads = whole ? std::min(threads, room / stretch + 1) : 1;
 
     Reading reading(file, text, lines, room, spare, !whole, threads > 1);
-    {
-        std::vector<std::jthread> helpers;
-        try {
-            helpers.reserve(threads - 1);
-            for (std::size_t i = 1; i < threads; ++i)
-                helpers.emplace_back([&reading] { reading.Work(); });
-        } catch (...) {
-            // No thread or no memory to spare for one (std::system_error, std::bad_alloc):
-            // those started, and this one, read it all.
-        }
-        reading.Work();
-    } // all joined
+    RunOnThreads(threads, [&reading] { reading.Work(); });
     const std::size_t end = reading.Finish();
     if (!reading.Ended() && room < size)
         throw EOutOfMemory(); // the text goes on past what memory can hold
@@ -325,17 +312,7 @@ bool FileHolds(const ReadOnlyFile &file, std::string_view bytes, std::size_t thr
             differs = true;
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        try {
-            helpers.reserve(threads - 1);
-            for (std::size_t i = 1; i < threads; ++i)
-                helpers.emplace_back(compare);
-        } catch (...) {
-            // Those started, and this one, compare it all.
-        }
-        compare();
-    }
+    RunOnThreads(threads, compare);
     if (failure)
         std::rethrow_exception(failure);
     return !differs;

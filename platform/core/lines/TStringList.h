@@ -92,6 +92,12 @@ public:
         iniview::LineTable &lines = writableLines();
         std::swap(lines[first], lines[second]);
     }
+    // Keeps, from line `first` on, only the lines that hold more than blanks, in their order,
+    // each replaced with tabsOf(Trimmed(index)) tab characters followed by what Trimmed leaves
+    // of it, as PutTrimmed does; the lines before `first` stay as they are. One pass over the
+    // lines' records, reading no byte of a line unless it starts or ends with hundreds of
+    // blanks, so the bytes need not be in the cache.
+    template<typename TabsOf> void KeepTrimmed(std::size_t first, TabsOf &&tabsOf);
     // Removes every line from `count` on; does nothing when the list is not longer.
     void Truncate(std::size_t count);
     void Clear();
@@ -147,3 +153,34 @@ private:
     std::shared_ptr<iniview::TextBuffer> text_;
     std::shared_ptr<iniview::LineTable> lines_;
 };
+
+template<typename TabsOf> void TStringList::KeepTrimmed(std::size_t first, TabsOf &&tabsOf)
+{
+    const std::size_t count = Count();
+    if (first >= count)
+        return;
+    iniview::LineTable &lines = writableLines();
+    std::size_t kept = first;
+    for (std::size_t index = first; index < count; ++index) {
+        const iniview::LineRecord line = lines[index];
+        if (line.EndsKnown()) {
+            const std::size_t length = line.Length() - line.Lead() - line.Trail();
+            if (length == 0)
+                continue;
+            const std::size_t tabs = tabsOf(Trim { line.Lead(), length, line.Bracketed() });
+            if (tabs <= iniview::LineRecord::maxIndent) {
+                lines[kept++] = line.Trimmed(static_cast<unsigned>(tabs));
+                continue;
+            }
+        } else if (trimBytes(index).length == 0) {
+            continue;
+        }
+        // The lines passed over may still name the bytes of lines kept before, so the line
+        // put here first names none, lest its text be written over theirs.
+        if (kept != index)
+            lines[kept] = iniview::LineRecord::Of(line.Offset(), {}, 0);
+        putTrimmedBytes(kept, tabsOf(Trimmed(index)), index);
+        ++kept;
+    }
+    Truncate(kept);
+}

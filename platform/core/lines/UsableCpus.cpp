@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sched.h>
 
@@ -119,5 +120,18 @@ std::size_t ThreadsFor(std::size_t work, std::size_t least)
     const std::size_t shares = least == 0 ? work : work / least;
     return shares <= 1 ? 1 : std::min(shares, UsableCpus());
 }
+
+void RunOnThreads(std::size_t threads, const std::function<void()> &work)
+{
+    std::vector<std::jthread> helpers;
+    try {
+        helpers.reserve(threads > 0 ? threads - 1 : 0);
+        for (std::size_t i = 1; i < threads; ++i)
+            helpers.emplace_back(work);
+    } catch (...) {
+        // No thread or no memory to spare for one (std::system_error, std::bad_alloc).
+    }
+    work();
+} // all joined
 
 } // namespace iniview

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -14,6 +15,11 @@ std::size_t UsableCpus();
 // but none with less than `least` of it, below which a thread of its own costs more than it
 // saves. At least 1. Every pool of threads in the program is sized by this rule.
 std::size_t ThreadsFor(std::size_t work, std::size_t least);
+// Runs `work` on `threads` threads at once, this one among them, and returns once all have
+// returned. Where a thread cannot be started (no memory, a process limit) those that did run,
+// so `work` must take its shares from a counter it shares, until none is left: the work then
+// gets done by however many threads there are. `work` must not raise.
+void RunOnThreads(std::size_t threads, const std::function<void()> &work);
 
 // The CPUs a quota allows, rounded up, from the text of a version 2 control group's
 // `cpu.max` ("max 100000" or "QUOTA PERIOD"); none when there is no quota or the text does

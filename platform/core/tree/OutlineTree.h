@@ -51,8 +51,10 @@ public:
     // item at level min(t, a) + 1, the new last child of the last item's ancestor at level
     // min(t, a), with the blanks cut off its text. A line with t > a + 1 raises EOutlineError
     // "File load error"; the items placed before it stay and the rest are not added. Keeps a
-    // share of the list's text and records, not a reference to the list.
-    void Assign(const TStringList &lines);
+    // share of the list's text and records, not a reference to the list. A long list is
+    // placed in parts by `threads` threads at once (0: as the list's length and the CPUs this
+    // process may use suit; 1: in turn), with the same result.
+    void Assign(const TStringList &lines, std::size_t threads = 0);
 
     std::size_t ItemCount() const { return items_.size(); }
     // 1 for a top item, the parent's level plus 1 otherwise.
@@ -111,6 +113,9 @@ private:
         Item parent;
         Item end; // with expandedFlag
     };
+
+    // How Assign places the lines, in turn or in parts at once.
+    class Placement;
 
     unsigned deepLevel(Item item) const;
     void setExpanded(Item item, bool expanded);
