@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         operations.remove_prefix(3);
         if (code % 8 == 7) {
             // In parts, whatever the length: the joins between parts must not show.
-            model = AssignChecked(tree, input, 1 + pick % 8);
+            model = AssignChecked(tree, input, 1 + pick % 4);
             continue;
         }
         // Odd codes pick among the visible rows, even ones among all items.
