@@ -1,12 +1,12 @@
 #include "widgets/outline/TOutline.h"
 
 #include "text/DisplayText.h"
+#include "text/TextMatcher.h"
 #include "widgets/frame/TApplication.h"
 #include "widgets/outline/MatchHighlight.h"
 #include "widgets/outline/OutlineAccessible.h"
 #include "widgets/outline/OutlineFindField.h"
 #include "widgets/outline/OutlineFinder.h"
-#include "widgets/outline/TextMatcher.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,7 +37,7 @@ using iniview::OutlineFindField;
 using iniview::OutlineTree;
 using iniview::PaintMatchHighlight;
 using iniview::RowGeometry;
-using iniview::ShownLeadByte;
+using iniview::StartsWithIgnoringCase;
 using iniview::TextMatcher;
 
 namespace {
@@ -612,22 +612,16 @@ void TOutline::search(const QString &typed)
     const bool fresh = typed_.isEmpty();
     typed_ += typed;
 
-    // Decoding is skipped for rows whose first byte already tells they cannot match.
-    const char16_t lead = typed_[0].toCaseFolded().unicode();
-    auto matches = [&](std::string_view bytes) {
-        const int byte = ShownLeadByte(bytes);
-        if (byte >= 0
-            && (lead < 0x80 ? byte >= 0x80 || QChar(byte).toCaseFolded().unicode() != lead
-                            : byte < 0x80))
-            return false;
-        return DisplayText(bytes).startsWith(typed_, Qt::CaseInsensitive);
+    // Only the row's start is read; whether it is UTF-8 is known for every measured row.
+    auto matches = [&](OutlineTree::Item item) {
+        return StartsWithIgnoringCase(tree_.Text(item), typed_, extent_.KnownUtf8(item));
     };
 
     const std::size_t rows = tree_.RowCount();
     const std::size_t start = CurrentRow() + (fresh ? 1 : 0);
     for (std::size_t step = 0; step < rows; ++step) {
         const std::size_t row = (start + step) % rows;
-        if (matches(tree_.Text(tree_.ItemAtRow(row)))) {
+        if (matches(tree_.ItemAtRow(row))) {
             SetCurrentRow(row);
             return;
         }
@@ -728,6 +722,9 @@ void TOutline::OpenFind()
         connect(find_, &OutlineFindField::Closed, this, [this] { closeFind(); });
         connect(finder_, &OutlineFinder::Found, this,
             [this](OutlineTree::Item item) { TApplication::Guard([this, item] { found(item); }); });
+        connect(finder_, &OutlineFinder::Failed, this, [](std::exception_ptr failure) {
+            TApplication::Guard([failure] { std::rethrow_exception(failure); });
+        });
         connect(finder_, &OutlineFinder::Counted, this, [this](std::size_t total) {
             total_ = total;
             showFindNote();
