@@ -204,6 +204,24 @@ TextMatcher::TextMatcher(const QString &text)
     if (std::count(starts_.begin(), starts_.end(), true) == 1)
         onlyStart_
             = static_cast<int>(std::find(starts_.begin(), starts_.end(), true) - starts_.begin());
+    // ASCII units are each one byte in either encoding, so the first and the last of such a
+    // text stand a fixed distance apart.
+    const Unit &last = units_.back();
+    if (units_.size() > 1
+        && std::all_of(units_.begin(), units_.end(), [](const Unit &unit) { return unit.ascii; })) {
+        ends_ = true;
+        for (const auto &[end, unit] :
+            { std::pair(&firstEnd_, &first), std::pair(&lastEnd_, &last) }) {
+            std::size_t found = 0;
+            for (unsigned byte = 0; byte < 128 && found < 2; ++byte) {
+                if (unit->InWindows1251(static_cast<unsigned char>(byte)))
+                    (*end)[found++] = static_cast<unsigned char>(byte);
+            }
+            ends_ = ends_ && found > 0;
+            if (found == 1)
+                (*end)[1] = (*end)[0];
+        }
+    }
 }
 
 bool TextMatcher::Matches(
@@ -216,30 +234,74 @@ bool TextMatcher::Matches(
 
 bool TextMatcher::matchesOnBytes(std::string_view bytes, const std::atomic<bool> *stop) const
 {
-    const char *const data = bytes.data();
+    // Every unit is shown from one byte at least.
+    const std::size_t least = units_.size();
+    if (bytes.size() < least)
+        return false;
+    const std::size_t places = bytes.size() - least + 1; // where a match may start
+    const auto *const data = reinterpret_cast<const unsigned char *>(bytes.data());
     std::optional<bool> utf8; // read once a candidate needs it
     std::size_t first = 0; // where the shown characters start, once utf8 is known
-    for (std::size_t from = 0; from < bytes.size(); from += stretchBytes) {
+    for (std::size_t from = 0; from < places; from += stretchBytes) {
         if (from > 0 && stopped(stop))
             return false;
-        const std::size_t to = std::min(bytes.size(), from + stretchBytes);
-        for (std::size_t at = from; at < to; ++at) {
-            if (onlyStart_ >= 0) {
-                const void *found = std::memchr(data + at, onlyStart_, to - at);
-                if (!found)
-                    break;
-                at = static_cast<std::size_t>(static_cast<const char *>(found) - data);
-            } else {
-                while (at < to && !starts_[static_cast<unsigned char>(data[at])])
-                    ++at;
-                if (at == to)
-                    break;
+        const std::size_t to = std::min(places, from + stretchBytes);
+        std::size_t at = from;
+        if (ends_) {
+            // Sixteen places at a time, where both ends of the text fit, then one at a time.
+            using Bytes = unsigned char __attribute__((vector_size(16)));
+            const Bytes first0 = Bytes {} + firstEnd_[0], first1 = Bytes {} + firstEnd_[1];
+            const Bytes last0 = Bytes {} + lastEnd_[0], last1 = Bytes {} + lastEnd_[1];
+            const std::size_t span = least - 1;
+            for (; at + 16 <= to; at += 16) {
+                Bytes head, tail;
+                std::memcpy(&head, data + at, sizeof head);
+                std::memcpy(&tail, data + at + span, sizeof tail);
+                const auto hits
+                    = ((head == first0) | (head == first1)) & ((tail == last0) | (tail == last1));
+                std::uint64_t halves[2];
+                std::memcpy(halves, &hits, sizeof halves);
+                // A place that fits is a byte of all ones; the lowest comes first in memory.
+                for (std::size_t half = 0; half < 2; ++half) {
+                    for (std::uint64_t left = halves[half] & 0x0101010101010101u; left != 0;
+                         left &= left - 1) {
+                        const std::size_t place
+                            = at + 8 * half + static_cast<std::size_t>(__builtin_ctzll(left)) / 8;
+                        if (matchesAt(bytes, place, utf8, first, stop))
+                            return true;
+                    }
+                }
             }
+            for (; at < to; ++at) {
+                const unsigned char head = data[at], tail = data[at + span];
+                if ((head == firstEnd_[0] || head == firstEnd_[1])
+                    && (tail == lastEnd_[0] || tail == lastEnd_[1])
+                    && matchesAt(bytes, at, utf8, first, stop))
+                    return true;
+            }
+            continue;
+        }
+        for (; at < to; ++at) {
+            at = nextStart(data, at, to);
+            if (at == to)
+                break;
             if (matchesAt(bytes, at, utf8, first, stop))
                 return true;
         }
     }
     return false;
+}
+
+std::size_t TextMatcher::nextStart(const unsigned char *data, std::size_t at, std::size_t to) const
+{
+    if (onlyStart_ >= 0) {
+        const void *found = std::memchr(data + at, onlyStart_, to - at);
+        return found ? static_cast<std::size_t>(static_cast<const unsigned char *>(found) - data)
+                     : to;
+    }
+    while (at < to && !starts_[data[at]])
+        ++at;
+    return at;
 }
 
 bool TextMatcher::matchesAt(std::string_view bytes, std::size_t at, std::optional<bool> &utf8,

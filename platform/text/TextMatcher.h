@@ -88,6 +88,9 @@ private:
     };
 
     bool matchesOnBytes(std::string_view bytes, const std::atomic<bool> *stop) const;
+    // The first offset from `at` on, below `to`, of a byte that may start a match; `to` when
+    // there is none.
+    std::size_t nextStart(const unsigned char *data, std::size_t at, std::size_t to) const;
     bool matchesAt(std::string_view bytes, std::size_t at, std::optional<bool> &utf8,
         std::size_t &first, const std::atomic<bool> *stop) const;
     bool matchesShown(
@@ -100,6 +103,11 @@ private:
     std::array<bool, 256> starts_ {};
     // The one such byte, or -1 when there are several (then starts_ tells them).
     int onlyStart_ = -1;
+    // For a text of two or more ASCII units: the bytes of its first unit and of its last one
+    // (each of one or two, the second then repeating the first).
+    bool ends_ = false;
+    std::array<unsigned char, 2> firstEnd_ {};
+    std::array<unsigned char, 2> lastEnd_ {};
 };
 
 } // namespace iniview
