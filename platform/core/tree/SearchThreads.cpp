@@ -64,7 +64,9 @@ void SearchThreads::DropExhausted()
 void *SearchThreads::run(void *self)
 {
     pthread_setname_np(pthread_self(), "iniview-find");
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
+    // Below the thread that made it, which it starts out with, wherever that one stands.
+    const int made = getpriority(PRIO_PROCESS, 0);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(made + 5, 19));
     static_cast<SearchThreads *>(self)->work();
     return nullptr;
 }

@@ -15,9 +15,9 @@
 namespace iniview {
 
 // Threads of their own that work on item searches: one per CPU this process may use
-// (UsableCpus), named "iniview-find", each at a lower priority than the threads of the
-// process that made them (Linux keeps a nice value per thread), so a search on every core
-// never keeps the next keystroke waiting. A thread that cannot be started is done without;
+// (UsableCpus), named "iniview-find", each five nice steps below the thread that made them
+// (Linux keeps a nice value per thread), so a search on every core never keeps the next
+// keystroke waiting. A thread that cannot be started is done without;
 // when none can, Running() is 0 and the searches must be worked on elsewhere.
 class SearchThreads
 {
