@@ -108,9 +108,13 @@ TEST(SearchThreads, RunOnePerUsableCpuAndFinishEveryQueuedSearch)
     EXPECT_EQ(threads.Running(), UsableCpus());
     const auto find = searchOf(tree, ItemSearch::Goal::first);
     const auto count = searchOf(tree, ItemSearch::Goal::count);
+    const OutlineTree empty;
+    const auto none = searchOf(empty, ItemSearch::Goal::first);
     threads.Add(find);
     threads.Add(count);
-    ASSERT_TRUE(completions.WaitFor(2));
+    threads.Add(none);
+    ASSERT_TRUE(completions.WaitFor(3));
+    EXPECT_EQ(none->Found(), ItemSearch::none);
     EXPECT_TRUE(find->Complete());
     EXPECT_EQ(find->Found(), tree.ItemCount() - 1);
     EXPECT_TRUE(count->Complete());

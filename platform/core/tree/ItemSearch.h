@@ -54,11 +54,12 @@ public:
         stop_.store(true, std::memory_order_relaxed);
     }
     bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
-    // Whether no stretch is left to take (every one taken, or the search given up).
+    // Whether nothing is left for Work() to do: every stretch taken, the search given up, or
+    // (for a search of no items) completed.
     bool Exhausted() const
     {
-        return stop_.load(std::memory_order_relaxed)
-            || next_.load(std::memory_order_relaxed) >= chunks_;
+        return stop_.load(std::memory_order_relaxed) || Complete()
+            || (chunks_ > 0 && next_.load(std::memory_order_relaxed) >= chunks_);
     }
     // Whether a call of Work() has returned true.
     bool Complete() const { return complete_.load(std::memory_order_acquire); }
