@@ -63,6 +63,14 @@ void press(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
     QApplication::sendEvent(widget, &event);
 }
 
+// Ctrl+F on the outline, which has the focus as after a click on it.
+void openFind()
+{
+    QApplication::setActiveWindow(&MainWindow());
+    outline().setFocus();
+    press(&outline(), Qt::Key_F, Qt::ControlModifier);
+}
+
 // Until every search and count under way has reported, and the boxes they brought are answered.
 bool settle()
 {
@@ -76,7 +84,7 @@ bool settle()
 void typeInFind(const QString &text)
 {
     if (!outline().FindField() || !outline().FindField()->isVisible())
-        press(&outline(), Qt::Key_F, Qt::ControlModifier);
+        openFind();
     QLineEdit *line = outline().FindField()->Line();
     line->selectAll();
     press(line, Qt::Key_Backspace);
@@ -124,7 +132,7 @@ TEST(FindRobustness, AFailedSearchShowsOutOfMemoryOnceAndTheViewerRunsOn)
     ASSERT_TRUE(dir.isValid());
     write(dir.path() + "/many.ini", manyItems());
     ASSERT_EQ(Press(dir.path() + "/many.ini").boxText, "");
-    press(&outline(), Qt::Key_F, Qt::ControlModifier);
+    openFind();
 
     Boxes boxes;
     for (const QString &text : { QString("needle"), QString::fromUtf16(u"=Β") }) {
@@ -155,7 +163,7 @@ TEST(FindRobustness, WithoutThreadsFindSearchesWhileIdleAndClosingEnds)
         // No thread of the finder's can start: it is made with the field.
         faults::threadFailsFrom = 1;
         faults::Arm();
-        press(&outline(), Qt::Key_F, Qt::ControlModifier);
+        openFind();
         faults::Disarm();
         Boxes boxes;
         typeInFind(QStringLiteral("needle"));
@@ -165,7 +173,9 @@ TEST(FindRobustness, WithoutThreadsFindSearchesWhileIdleAndClosingEnds)
         typeInFind(QString::fromUtf16(u"=α"));
         ASSERT_TRUE(settle());
         EXPECT_EQ(current(), "k0=\xCE\xB1");
-        EXPECT_EQ(note(), "1 из 12000, с начала");
+        EXPECT_EQ(note(),
+            "1 из 12\xC2\xA0"
+            "000, с начала"); // thousands apart, as Russian writes them
         EXPECT_TRUE(boxes.Texts().empty());
         return; // the program then closes the window, which must end it
     }
@@ -201,7 +211,7 @@ TEST(FindRobustness, FindAndTypeAheadOnALongLineStayWithinAnAddressSpaceLimit)
     if (const char *dir = std::getenv(childDir)) {
         ASSERT_EQ(Press(QFile::decodeName(dir) + "/long.ini").boxText, "");
         press(&outline(), Qt::Key_Asterisk, Qt::NoModifier, "*");
-        press(&outline(), Qt::Key_F, Qt::ControlModifier);
+        openFind();
         const rlim_t used = std::stoull(statusField("VmSize:")) << 10; // in kB
         const rlimit limit { used + room, used + room };
         ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);

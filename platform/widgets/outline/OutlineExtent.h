@@ -54,6 +54,13 @@ public:
         std::uint64_t width = 0;
     };
 
+    // A part of a row's displayed text, in pixels from the text's start.
+    struct Span
+    {
+        std::uint64_t left = 0;
+        std::uint64_t width = 0;
+    };
+
     // Forgets every text width and counted row; the next rows are measured in `font` and
     // indented by `indent` pixels a level. Character advances are kept while the font stays.
     void Reset(const QFont &font, int indent);
@@ -81,6 +88,11 @@ public:
     // Costs what is shown, plus at most one stretch, whatever the text's length.
     Piece Visible(
         const OutlineTree &tree, OutlineTree::Item item, std::uint64_t from, std::uint64_t span);
+
+    // Where the characters of `item`'s text from byte `from` up to byte `to` are drawn; both
+    // are where characters start (or the text's end). The row is measured (and counted, when
+    // visible) first when it is not yet. Costs a stretch at most, plus the characters between.
+    Span Between(const OutlineTree &tree, OutlineTree::Item item, std::size_t from, std::size_t to);
 
 private:
     // An item's entry in widths_: its row width, or `unknown`, and the flag `notUtf8`.
