@@ -94,6 +94,9 @@ void press(const QString &path)
         [path](QFileDialog *dialog) { SendKey(TypeIntoDialog(dialog, path), Qt::Key_Return); });
     ClickMiddle(Form1->Button1);
     Form1->repaint();
+    // The keys the outline's commands answer reach it only while it has the focus of the
+    // active window.
+    QApplication::setActiveWindow(Form1);
     Form1->Outline1->setFocus();
 }
 
