@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -72,6 +73,13 @@ public:
     bool MeasureAhead(const OutlineTree &tree, std::chrono::nanoseconds budget);
     // Whether every item of `tree` is measured.
     bool Settled(const OutlineTree &tree) const { return ahead_ >= tree.ItemCount(); }
+    // Whether the text of `item` is UTF-8 (IsUtf8), when the item has been measured.
+    std::optional<bool> KnownUtf8(OutlineTree::Item item) const
+    {
+        if (!known(item))
+            return std::nullopt;
+        return !(widths_[item] & notUtf8);
+    }
     // The widest counted row's indentation plus text width, 0 when none is counted.
     std::uint64_t Widest() const;
     // The characters of visible row `item`'s text that cover the `span` pixels from `from`

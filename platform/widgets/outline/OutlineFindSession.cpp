@@ -5,14 +5,15 @@
 #include "widgets/outline/OutlineFinder.h"
 #include "widgets/outline/OutlineTexts.h"
 #include "widgets/outline/OutlineView.h"
-#include "widgets/outline/TextMatcher.h"
 
 #include "text/DisplayChars.h"
 #include "text/DisplayText.h"
+#include "text/TextMatcher.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 
+#include <exception>
 #include <utility>
 
 namespace iniview {
@@ -29,7 +30,7 @@ std::pair<std::size_t, std::size_t> matchBytes(std::string_view bytes, const QSt
 {
     if (bytes.size() > placedMatchBytes)
         return { 0, 0 };
-    const qsizetype at = TextMatcher(text).IndexIn(DisplayText(bytes));
+    const qsizetype at = IndexIgnoringCase(DisplayText(bytes), text);
     if (at < 0)
         return { 0, 0 };
     // From characters of the shown text (UTF-16 units) back to bytes.
@@ -81,6 +82,9 @@ void OutlineFindSession::make()
     connect(field_, &OutlineFindField::Closed, this, [this] { Close(); });
     connect(finder_, &OutlineFinder::Found, this,
         [this](OutlineTree::Item item) { iniview::Guard([this, item] { found(item); }); });
+    connect(finder_, &OutlineFinder::Failed, this, [](std::exception_ptr failure) {
+        iniview::Guard([failure] { std::rethrow_exception(failure); });
+    });
     connect(finder_, &OutlineFinder::Counted, this, [this](std::size_t total) {
         total_ = total;
         showNote();

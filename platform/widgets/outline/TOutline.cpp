@@ -1,6 +1,7 @@
 #include "widgets/outline/TOutline.h"
 
 #include "text/DisplayText.h"
+#include "text/TextMatcher.h"
 #include "widgets/base/Guard.h"
 #include "widgets/outline/OutlineAccessible.h"
 #include "widgets/outline/OutlineCommands.h"
@@ -38,7 +39,7 @@ using iniview::OutlineTexts;
 using iniview::OutlineTree;
 using iniview::RowGeometry;
 using iniview::RowPainter;
-using iniview::ShownLeadByte;
+using iniview::StartsWithIgnoringCase;
 
 namespace {
 
@@ -600,22 +601,16 @@ void TOutline::typeAhead(const QString &typed)
     const bool fresh = typed_.isEmpty();
     typed_ += typed;
 
-    // Decoding is skipped for rows whose first byte already tells they cannot match.
-    const char16_t lead = typed_[0].toCaseFolded().unicode();
-    auto matches = [&](std::string_view bytes) {
-        const int byte = ShownLeadByte(bytes);
-        if (byte >= 0
-            && (lead < 0x80 ? byte >= 0x80 || QChar(byte).toCaseFolded().unicode() != lead
-                            : byte < 0x80))
-            return false;
-        return DisplayText(bytes).startsWith(typed_, Qt::CaseInsensitive);
+    // Only the row's start is read; whether it is UTF-8 is known for every measured row.
+    auto matches = [&](OutlineTree::Item item) {
+        return StartsWithIgnoringCase(tree_.Text(item), typed_, extent_.KnownUtf8(item));
     };
 
     const std::size_t rows = tree_.RowCount();
     const std::size_t start = CurrentRow() + (fresh ? 1 : 0);
     for (std::size_t step = 0; step < rows; ++step) {
         const std::size_t row = (start + step) % rows;
-        if (matches(tree_.Text(tree_.ItemAtRow(row)))) {
+        if (matches(tree_.ItemAtRow(row))) {
             SetCurrentRow(row);
             return;
         }
