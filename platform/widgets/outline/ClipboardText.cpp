@@ -46,9 +46,9 @@ ClipboardText::ClipboardText(QByteArray utf8)
 {
     const auto *x11
         = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection) // not on X
         return;
-    xcb_connection_t *connection = x11->connection();
     clipboardAtom_ = internAtom(connection, "CLIPBOARD");
     textAtom_ = internAtom(connection, "TEXT");
     multipleAtom_ = internAtom(connection, "MULTIPLE");
