@@ -9,8 +9,7 @@
 #include <QGuiApplication>
 
 #include <cstdlib>
-#include <memory>
-#include <new>
+#include <sys/mman.h>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -18,7 +17,7 @@ namespace iniview {
 
 namespace {
 
-const QString plainText = QStringLiteral("text/plain");
+constexpr QLatin1StringView plainText("text/plain");
 
 std::uint32_t internAtom(xcb_connection_t *connection, std::string_view name)
 {
@@ -31,12 +30,17 @@ std::uint32_t internAtom(xcb_connection_t *connection, std::string_view name)
 }
 
 // Whether Qt can make the Latin-1 form of `size` bytes of UTF-8: a QString of up to one
-// character per byte, then a byte per character, both held at once.
+// character per byte, then a byte per character, both held at once. Tried as the C library
+// takes memory that large, by mapping it, which no compiler leaves out as unused.
 bool latin1Fits(qsizetype size)
 {
-    const std::unique_ptr<char[]> room(
-        new (std::nothrow) char[3 * static_cast<std::size_t>(size) + 64]);
-    return room != nullptr;
+    const std::size_t room = 3 * static_cast<std::size_t>(size) + (std::size_t(1) << 16);
+    void *const taken
+        = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (taken == MAP_FAILED)
+        return false;
+    munmap(taken, room);
+    return true;
 }
 
 } // namespace
@@ -73,7 +77,7 @@ QStringList ClipboardText::formats() const
     // With no format to offer, Qt refuses the request.
     if (refusing_)
         return {};
-    return { plainText };
+    return { QString(plainText) };
 }
 
 QVariant ClipboardText::retrieveData(const QString &mimeType, QMetaType type) const
