@@ -7,7 +7,6 @@
 // Every benchmark times itself (manual time, wall clock) so that setting up and tearing down
 // what it measures stays out of the figure.
 
-#include "core/ExtractFileName.h"
 #include "core/lines/LineTable.h"
 #include "core/lines/ReadLines.h"
 #include "core/lines/ReadOnlyFile.h"
@@ -15,7 +14,7 @@
 #include "core/lines/TextBuffer.h"
 #include "core/lines/UsableCpus.h"
 #include "core/tree/OutlineTree.h"
-#include "outline/BuildOutlineLines.h"
+#include "outline/LoadOutlineLines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,9 +54,7 @@ double secondsSince(Clock::time_point start)
 void loadConvertPlace(const std::string &path, OutlineTree &tree)
 {
     TStringList lines;
-    lines.LoadFromFile(path);
-    lines.Insert(0, ExtractFileName(path));
-    BuildOutlineLines(lines);
+    LoadOutlineLines(lines, path);
     tree.Assign(lines);
 }
 
@@ -115,9 +112,7 @@ void benchLoadConvert(benchmark::State &state, const std::string &path)
     for (auto _ : state) {
         const auto start = Clock::now();
         auto lines = std::make_unique<TStringList>();
-        lines->LoadFromFile(path);
-        lines->Insert(0, ExtractFileName(path));
-        BuildOutlineLines(*lines);
+        LoadOutlineLines(*lines, path);
         state.SetIterationTime(secondsSince(start));
         count = lines->Count();
     }
@@ -144,9 +139,7 @@ void benchExpandAll(benchmark::State &state, const std::string &path)
     // Placing again from a kept list gives a freshly collapsed tree with no spare row capacity,
     // as after a real assignment.
     TStringList lines;
-    lines.LoadFromFile(path);
-    lines.Insert(0, ExtractFileName(path));
-    BuildOutlineLines(lines);
+    LoadOutlineLines(lines, path);
     OutlineTree tree;
     for (auto _ : state) {
         tree.Assign(lines);

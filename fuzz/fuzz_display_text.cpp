@@ -1,6 +1,6 @@
 // The on-screen decoding of 8-bit text: UTF-8 when the bytes are well-formed UTF-8, else
-// Windows-1251, both against references of their own; the character reader and the shortcuts
-// against the whole decoding.
+// Windows-1251, both against references of their own; the character reader against the whole
+// decoding.
 #include "Check.h"
 
 #include "text/DisplayChars.h"
@@ -100,8 +100,7 @@ std::u16string ReadChars(std::string_view bytes, bool utf8, std::size_t offset)
     return text;
 }
 
-// The reader agrees with DisplayText from the start and from a character half way, and the
-// shortcuts that spare decoding tell the truth.
+// The reader agrees with DisplayText from the start and from a character half way.
 void CheckAgainstWhole(std::string_view bytes, const std::u16string &text)
 {
     const bool utf8 = IsUtf8(bytes);
@@ -113,13 +112,6 @@ void CheckAgainstWhole(std::string_view bytes, const std::u16string &text)
         skipped += half.Next() < 0x10000 ? 1 : 2;
     Require(ReadChars(bytes, utf8, half.Offset()) == text.substr(skipped),
         "DisplayChars goes on from any character's offset");
-
-    if (ShownAsLatin1(bytes))
-        Require(text == std::u16string(bytes.begin(), bytes.end()), "ShownAsLatin1 is right");
-    if (const int lead = ShownLeadByte(bytes); lead >= 0) {
-        Require(!text.empty() && (lead < 0x80 ? text[0] == lead : text[0] >= 0x80),
-            "ShownLeadByte tells the first character's kind");
-    }
 }
 
 } // namespace

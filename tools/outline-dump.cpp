@@ -1,16 +1,16 @@
 // outline-dump PATH [--summary]
-// Runs the viewer's load, convert and place steps on PATH and prints the outline's items in
-// document order, one a line: the level, a tab, and the item's text with "\" and every byte
-// outside 0x20-0x7E written as \xHH. --summary prints "level<TAB>count" per level instead.
+// Runs the viewer's load, convert and place steps on PATH (LoadOutlineLines, then the tree's
+// Assign) and prints the outline's items in document order, one a line: the level, a tab, and
+// the item's text with "\" and every byte outside 0x20-0x7E written as \xHH. --summary
+// prints "level<TAB>count" per level instead.
 // A failure, a failed write included, prints its message to standard error and exits with
 // status 1.
 
-#include "core/ExtractFileName.h"
 #include "core/failures/Exception.h"
 #include "core/lines/ReadOnlyFile.h"
 #include "core/lines/TStringList.h"
 #include "core/tree/OutlineTree.h"
-#include "outline/BuildOutlineLines.h"
+#include "outline/LoadOutlineLines.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -56,9 +56,7 @@ void printEscaped(std::string_view text, std::string &out)
 int run(const std::string &path, bool summary)
 {
     TStringList lines;
-    lines.LoadFromFile(path);
-    lines.Insert(0, ExtractFileName(path));
-    BuildOutlineLines(lines);
+    LoadOutlineLines(lines, path);
     OutlineTree tree;
     tree.Assign(lines);
 

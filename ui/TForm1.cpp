@@ -1,8 +1,8 @@
 #include "ui/TForm1.h"
 
-#include "core/ExtractFileName.h"
 #include "core/lines/TStringList.h"
-#include "outline/BuildOutlineLines.h"
+#include "outline/LoadOutlineLines.h"
+#include "ui/ViewerCommands.h"
 #include "widgets/controls/DisplayPath.h"
 #include "widgets/controls/NativePath.h"
 #include "widgets/controls/TLabel.h"
@@ -13,22 +13,44 @@
 
 TForm1 *Form1 = nullptr;
 
+TForm1::TForm1()
+    : TForm(iniview::ControlClasses::Of<TOutline, TButton, TOpenDialog, TLabel>())
+{ }
+
 void TForm1::FormCreate(QObject *)
 {
     Outline1->SetOutlineStyle(TOutline::osPlusMinusText);
 }
 
+void TForm1::Loaded()
+{
+    // Owned by the window, as its controls are.
+    new iniview::ViewerCommands(*this, *Button1, *OpenDialog1, *Outline1, [this] { Reload(); });
+}
+
 void TForm1::Button1Click(QObject *)
 {
-    if (OpenDialog1->Execute()) {
-        Outline1->Clear();
-        // Released on every path out of this block, failures included.
-        const auto list = std::make_unique<TStringList>();
-        const std::string path = iniview::NativePath(OpenDialog1->FileName());
-        list->LoadFromFile(path);
-        list->Insert(0, iniview::ExtractFileName(path));
-        BuildOutlineLines(*list);
-        Outline1->SetLines(*list);
-    }
+    if (OpenDialog1->Execute())
+        showChosenFile();
     Label1->SetCaption(iniview::DisplayPath(OpenDialog1->FileName()));
+}
+
+void TForm1::Reload()
+{
+    if (OpenDialog1->FileName().isEmpty())
+        return;
+    const iniview::ExpansionState state = Outline1->Expansion();
+    showChosenFile();
+    Outline1->SetExpansion(state);
+    Label1->SetCaption(iniview::DisplayPath(OpenDialog1->FileName()));
+}
+
+void TForm1::showChosenFile()
+{
+    Outline1->Clear();
+    // Released on every path out of this block, failures included.
+    const auto list = std::make_unique<TStringList>();
+    // Load, the file name as line 0, BuildOutlineLines: the chosen name becomes bytes once.
+    iniview::LoadOutlineLines(*list, iniview::NativePath(OpenDialog1->FileName()));
+    Outline1->SetLines(*list);
 }

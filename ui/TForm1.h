@@ -7,7 +7,8 @@
 #include "widgets/outline/TOutline.h"
 
 // The viewer's main window. Its controls and settings come from its stored description
-// (TForm1.ui); each component below is bound to the control of the same name.
+// (TForm1.ui), its controls being of the classes of its components; each component below is
+// bound to the control of the same name.
 class TForm1 : public TForm
 {
     Q_OBJECT
@@ -17,6 +18,8 @@ class TForm1 : public TForm
     Q_PROPERTY(TLabel *Label1 MEMBER Label1)
 
 public:
+    TForm1();
+
     TOutline *Outline1 = nullptr;
     TButton *Button1 = nullptr;
     TOpenDialog *OpenDialog1 = nullptr;
@@ -28,6 +31,20 @@ public slots:
     void Button1Click(QObject *Sender);
     // Sets Outline1's style to plus and minus signs with text.
     void FormCreate(QObject *Sender);
+
+public:
+    // Reads the file last accepted again, as the choose-file command reads it, keeping the
+    // current item and the expanded items whose paths are still there. Failures leave it as
+    // the command's do.
+    void Reload();
+
+protected:
+    // Adds the window's commands beyond its button (ViewerCommands).
+    void Loaded() override;
+
+private:
+    // Clears Outline1 and shows in it the file OpenDialog1's FileName names.
+    void showChosenFile();
 };
 
 // The main window, once created.

@@ -13,8 +13,9 @@
 // nothing to do. Times are medians over the runs, the longest stalls the worst of them.
 //
 // With --memory: presses the button with FILE (with --expand, then "*" on the file item; with
-// --find, then searches the end's text and counts "="), prints the process's peak resident memory
-// in KiB as "peak_rss N".
+// --find, then searches the end's text and counts "=", and searches a Greek text, which is
+// decoded), prints the process's peak resident memory and peak address space in KiB as
+// "peak_rss N" and "peak_vm N".
 
 #include "BenchDriver.h"
 #include "ui/TForm1.h"
@@ -93,6 +94,9 @@ void press(const QString &path)
         [path](QFileDialog *dialog) { SendKey(TypeIntoDialog(dialog, path), Qt::Key_Return); });
     ClickMiddle(Form1->Button1);
     Form1->repaint();
+    // The keys the outline's commands answer reach it only while it has the focus of the
+    // active window.
+    QApplication::setActiveWindow(Form1);
     Form1->Outline1->setFocus();
 }
 
@@ -293,10 +297,20 @@ int main(int argc, char **argv)
             if (find) {
                 typeIn(endText);
                 typeIn(QStringLiteral("="));
+                typeIn(QString::fromUtf16(u"ζωή"));
             }
             rusage usage {};
             getrusage(RUSAGE_SELF, &usage);
             std::printf("peak_rss %ld\n", usage.ru_maxrss);
+            // The address space taken at the most, which a limit on it (RLIMIT_AS) counts.
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (status.open(QIODevice::ReadOnly)) {
+                for (QByteArray line; !(line = status.readLine()).isEmpty();) {
+                    if (line.startsWith("VmPeak:"))
+                        std::printf(
+                            "peak_vm %s\n", line.mid(7).trimmed().split(' ')[0].constData());
+                }
+            }
         } else {
             int count = 5;
             if (arguments.value(0) == "--runs") {

@@ -4,7 +4,6 @@
 
 #include <QStringDecoder>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -70,20 +69,6 @@ QString DisplayText(std::string_view bytes)
     // A mark left after the first one is a character of the text, so Qt must keep it.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-bool ShownAsLatin1(std::string_view bytes)
-{
-    return std::none_of(
-        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-int ShownLeadByte(std::string_view bytes)
-{
-    // A mark is left out only where the whole text is UTF-8, which would take reading it all.
-    if (bytes.empty() || bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return -1;
-    return static_cast<unsigned char>(bytes[0]);
 }
 
 } // namespace iniview

@@ -17,14 +17,4 @@ QString DisplayText(std::string_view bytes);
 // forms, no surrogates, nothing above U+10FFFF.
 bool IsUtf8(std::string_view bytes);
 
-// Whether DisplayText(bytes) is `bytes` read as Latin-1, so that they can be searched or shown
-// in place without decoding: true for plain ASCII, which reads the same in either encoding.
-bool ShownAsLatin1(std::string_view bytes);
-
-// What the first byte of `bytes` alone tells of the first character DisplayText(bytes) shows:
-// an ASCII byte is that character, any other byte starts a character beyond ASCII; -1 when the
-// byte cannot tell (an empty text, or one that may start with a byte-order mark, which may not
-// be shown). Lets a search pass over texts without decoding them.
-int ShownLeadByte(std::string_view bytes);
-
 } // namespace iniview

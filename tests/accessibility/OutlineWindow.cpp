@@ -1,14 +1,14 @@
-// A window with an outline, a button and a label, for a screen reader to look at. It prints
+// A form with an outline, a button and a label, for a screen reader to look at. It prints
 // "ready" once shown and runs until closed or killed.
 
 #include "core/lines/TStringList.h"
 #include "widgets/controls/TButton.h"
 #include "widgets/controls/TLabel.h"
+#include "widgets/frame/TForm.h"
 #include "widgets/outline/TOutline.h"
 
 #include <QApplication>
 #include <QTimer>
-#include <QWidget>
 
 #include <cstdio>
 
@@ -17,18 +17,20 @@ using namespace iniview;
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Outline window"));
-    window.resize(400, 300);
+    TForm window;
+    window.SetCaption(QStringLiteral("Outline window"));
+    window.SetWidth(400);
+    window.SetHeight(300);
+    QWidget *client = window.ClientArea();
 
-    auto *button = new TButton(&window);
+    auto *button = new TButton(client);
     button->setText(QStringLiteral("Выбрать ini-файл"));
     button->setGeometry(8, 8, 169, 25);
-    auto *outline = new TOutline(&window);
+    auto *outline = new TOutline(client);
     outline->SetStyle(TOutline::otOwnerDraw);
     outline->SetOutlineStyle(TOutline::osPlusMinusText);
     outline->setGeometry(0, 40, 380, 200);
-    auto *label = new TLabel(&window);
+    auto *label = new TLabel(client);
     label->SetCaption(QStringLiteral("Полный &путь файла"));
     label->move(0, 250);
 

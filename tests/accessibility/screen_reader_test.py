@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The outline window as a screen reader sees it: the tree, its items' names, levels and
-states read through AT-SPI, and how they change when keys are pressed.
+"""The outline window as a screen reader sees it: the frame, the tree, its items' names,
+levels, states and actions read through AT-SPI, how they change when keys are pressed or an
+item's action is done, and the changes of the expanded state a listener hears.
 
 Usage: screen_reader_test.py OutlineWindowBinary
 
@@ -134,9 +135,90 @@ class ScreenReader(unittest.TestCase):
         except AssertionError:
             self.assertEqual(expected, self.rows())  # shows what there is instead
 
-    def test_controls_are_named_by_their_captions(self):
-        button = self.find(self.pyatspi.ROLE_PUSH_BUTTON)
-        self.assertEqual("Выбрать ini-файл", button.name)
+    def row(self, name):
+        tree = self.find(self.pyatspi.ROLE_TREE)
+        found = [tree.getChildAtIndex(i) for i in range(tree.childCount)]
+        found = [item for item in found if item.name == name]
+        self.assertEqual(1, len(found), "rows named %s" % name)
+        return found[0]
+
+    def actions(self, item):
+        """The actions an item offers, as (name, description)."""
+        try:
+            action = item.queryAction()
+        except NotImplementedError:
+            return []
+        return [(action.getName(i), action.getDescription(i)) for i in range(action.nActions)]
+
+    def test_actions_toggle_items_and_each_toggle_is_heard(self):
+        # Runs first (tests run in the order of their names): all collapsed, the top item current.
+        from gi.repository import GLib
+        heard = []
+
+        def listener(event):
+            heard.append((event.source.name, event.detail1))
+        self.pyatspi.Registry.registerEventListener(listener, "object:state-changed:expanded")
+        self.addCleanup(self.pyatspi.Registry.deregisterEventListener, listener,
+                        "object:state-changed:expanded")
+
+        def hear(what, expected):
+            def probe():
+                while GLib.MainContext.default().iteration(False):
+                    pass
+                return expected in heard
+            try:
+                wait_for(what, probe)
+            except AssertionError:
+                self.assertEqual([expected], heard)  # shows what was heard instead
+            heard.remove(expected)
+
+        # Read first, as a reader reads the item it lands on: a change is told of an item only
+        # once a client has asked for it.
+        self.assertEqual(["sample.ini | уровень 1 | expandable collapsed selected focused"],
+                         wait_for("the first row", lambda: self.rows()))
+        toggle = [("Toggle", "Развернуть или свернуть элемент")]
+        steps = [
+            ("plus expands the top", "plus", None, ("sample.ini", 1), [
+                "sample.ini | уровень 1 | expandable expanded selected focused",
+                "[Общие] | уровень 2 | expandable collapsed",
+                "[Путь] | уровень 2 | expandable collapsed"]),
+            ("the action expands a section", None, "[Общие]", ("[Общие]", 1), [
+                "sample.ini | уровень 1 | expandable expanded selected focused",
+                "[Общие] | уровень 2 | expandable expanded",
+                "name=value | уровень 3 | ",
+                "key=2 | уровень 3 | ",
+                "[Путь] | уровень 2 | expandable collapsed"]),
+            ("the action collapses it again", None, "[Общие]", ("[Общие]", 0), [
+                "sample.ini | уровень 1 | expandable expanded selected focused",
+                "[Общие] | уровень 2 | expandable collapsed",
+                "[Путь] | уровень 2 | expandable collapsed"]),
+            ("the action collapses the top", None, "sample.ini", ("sample.ini", 0), [
+                "sample.ini | уровень 1 | expandable collapsed selected focused"]),
+        ]
+        for what, key, target, event, expected in steps:
+            with self.subTest(what):
+                if key:
+                    subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+                else:
+                    item = self.row(target)
+                    self.assertEqual(toggle, self.actions(item))
+                    self.assertTrue(item.queryAction().doAction(0))
+                hear("the change of " + event[0], event)
+                self.assertEqual(expected, wait_for(
+                    "the rows", lambda: self.rows() == expected and expected))
+                if what == "the action expands a section":
+                    self.assertEqual([], self.actions(self.row("name=value")))
+        self.assertEqual([], heard)  # no change told twice, none of an item that did not change
+
+    def test_controls_and_the_window_are_named_and_announced(self):
+        for role, name in [(self.pyatspi.ROLE_FRAME, "Outline window"),
+                           (self.pyatspi.ROLE_PUSH_BUTTON, "Выбрать ini-файл"),
+                           (self.pyatspi.ROLE_TREE, "Структура файла")]:
+            with self.subTest(name):
+                self.assertEqual(name, self.find(role).name)
+        # Tree items, as Qt's own trees have them.
+        tree = self.find(self.pyatspi.ROLE_TREE)
+        self.assertEqual("table cell", tree.getChildAtIndex(0).getRoleName())
         # The label's text without its mnemonic mark, announced as a label.
         label = self.pyatspi.findDescendant(self.app, lambda node: node.name.startswith("Полный"))
         self.assertIsNotNone(label, "no label in the application")
@@ -146,30 +228,30 @@ class ScreenReader(unittest.TestCase):
     def test_keys_expand_and_move_as_the_reader_hears(self):
         steps = [
             ("start", None, [
-                "sample.ini | level 1 | expandable collapsed selected focused"]),
+                "sample.ini | уровень 1 | expandable collapsed selected focused"]),
             ("plus expands", "plus", [
-                "sample.ini | level 1 | expandable expanded selected focused",
-                "[Общие] | level 2 | expandable collapsed",
-                "[Путь] | level 2 | expandable collapsed"]),
+                "sample.ini | уровень 1 | expandable expanded selected focused",
+                "[Общие] | уровень 2 | expandable collapsed",
+                "[Путь] | уровень 2 | expandable collapsed"]),
             ("down moves", "Down", [
-                "sample.ini | level 1 | expandable expanded",
-                "[Общие] | level 2 | expandable collapsed selected focused",
-                "[Путь] | level 2 | expandable collapsed"]),
+                "sample.ini | уровень 1 | expandable expanded",
+                "[Общие] | уровень 2 | expandable collapsed selected focused",
+                "[Путь] | уровень 2 | expandable collapsed"]),
             ("enter toggles", "Return", [
-                "sample.ini | level 1 | expandable expanded",
-                "[Общие] | level 2 | expandable expanded selected focused",
-                "name=value | level 3 | ",
-                "key=2 | level 3 | ",
-                "[Путь] | level 2 | expandable collapsed"]),
+                "sample.ini | уровень 1 | expandable expanded",
+                "[Общие] | уровень 2 | expandable expanded selected focused",
+                "name=value | уровень 3 | ",
+                "key=2 | уровень 3 | ",
+                "[Путь] | уровень 2 | expandable collapsed"]),
             ("right goes to the first child", "Right", [
-                "sample.ini | level 1 | expandable expanded",
-                "[Общие] | level 2 | expandable expanded",
-                "name=value | level 3 | selected focused",
-                "key=2 | level 3 | ",
-                "[Путь] | level 2 | expandable collapsed"]),
+                "sample.ini | уровень 1 | expandable expanded",
+                "[Общие] | уровень 2 | expandable expanded",
+                "name=value | уровень 3 | selected focused",
+                "key=2 | уровень 3 | ",
+                "[Путь] | уровень 2 | expandable collapsed"]),
             ("minus on the top collapses all", "Home", None),
             ("", "minus", [
-                "sample.ini | level 1 | expandable collapsed selected focused"]),
+                "sample.ini | уровень 1 | expandable collapsed selected focused"]),
         ]
         for what, key, expected in steps:
             with self.subTest(what):
@@ -195,11 +277,11 @@ class ScreenReader(unittest.TestCase):
                  lambda: entry.getState().contains(self.pyatspi.STATE_FOCUSED))
         subprocess.run(["xdotool", "type", "--delay", "50", "KEY"], check=True, timeout=10)
         wait_for("the note of the match", lambda: entry.description == "1 из 1")
-        self.assertIn("key=2 | level 3 | selected", self.rows())
+        self.assertIn("key=2 | уровень 3 | selected", self.rows())
         print("find field: %s | %s | %s" % (entry.name, entry.getRoleName(), entry.description))
         subprocess.run(["xdotool", "key", "Escape"], check=True, timeout=10)
         wait_for("the outline focused again",
-                 lambda: "key=2 | level 3 | selected focused" in self.rows())
+                 lambda: "key=2 | уровень 3 | selected focused" in self.rows())
 
 
 if __name__ == "__main__":

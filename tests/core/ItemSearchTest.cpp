@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,30 +29,35 @@ OutlineTree treeOf(std::size_t count, std::size_t every)
     return tree;
 }
 
-bool hit(std::string_view text)
+// A test made of a plain predicate on the text.
+template<class Accept> ItemSearch::MakeTest testOf(Accept accept)
 {
-    return text.find("hit") != std::string_view::npos;
+    return [accept] {
+        return [accept](std::string_view text, const std::atomic<bool> &) { return accept(text); };
+    };
 }
 
-// Runs `search` on `threads` threads at once; checks that exactly one Work() call was last.
-void runOn(ItemSearch &search, unsigned threads)
+const ItemSearch::MakeTest hit
+    = testOf([](std::string_view text) { return text.find("hit") != std::string_view::npos; });
+
+// Runs `search` on `threads` threads at once and returns how many Work() calls returned true.
+int runOn(ItemSearch &search, unsigned threads)
 {
-    std::vector<int> last(threads, 0);
+    std::atomic<int> completing = 0;
     std::vector<std::jthread> workers;
     for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back([&search, &last, t] { last[t] = search.Work() ? 1 : 0; });
+        workers.emplace_back([&] { completing += search.Work() ? 1 : 0; });
     workers.clear(); // joins
-    int lastCount = 0;
-    for (const int l : last)
-        lastCount += l;
-    EXPECT_EQ(lastCount, 1);
+    return completing;
 }
 
 TEST(ItemSearch, FindsTheFirstMatchInEitherDirectionWrappingAround)
 {
     // Matches at 5000 and 10000 of 12000 items, several stretches apart.
     const OutlineTree tree = treeOf(12000, 5000);
-    auto later = [](std::string_view text) { return hit(text) && text != "i0 hit"; };
+    const auto later = testOf([](std::string_view text) {
+        return text.find("hit") != std::string_view::npos && text != "i0 hit";
+    });
     struct Case
     {
         const char *name;
@@ -70,10 +78,11 @@ TEST(ItemSearch, FindsTheFirstMatchInEitherDirectionWrappingAround)
     for (const unsigned threads : { 1u, 4u }) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
-            ItemSearch search(tree.Texts(), tree.ItemCount(), later, ItemSearch::Goal::first,
-                c.start, c.forward, threads);
-            runOn(search, threads);
-            EXPECT_FALSE(search.Cancelled());
+            ItemSearch search(
+                tree.Texts(), tree.ItemCount(), later, ItemSearch::Goal::first, c.start, c.forward);
+            EXPECT_EQ(runOn(search, threads), 1);
+            EXPECT_TRUE(search.Complete());
+            EXPECT_EQ(search.Failure(), nullptr);
             EXPECT_EQ(search.Found(), c.found);
         }
     }
@@ -82,17 +91,17 @@ TEST(ItemSearch, FindsTheFirstMatchInEitherDirectionWrappingAround)
 TEST(ItemSearch, FindsNothingWhenNothingMatchesOrThereAreNoItems)
 {
     const OutlineTree tree = treeOf(9000, 1);
-    auto never = [](std::string_view) { return false; };
-    ItemSearch search(tree.Texts(), tree.ItemCount(), never, ItemSearch::Goal::first, 3, true, 3);
-    runOn(search, 3);
+    ItemSearch search(tree.Texts(), tree.ItemCount(),
+        testOf([](std::string_view) { return false; }), ItemSearch::Goal::first, 3, true);
+    EXPECT_EQ(runOn(search, 3), 1);
     EXPECT_EQ(search.Found(), ItemSearch::none);
 
     const OutlineTree empty;
-    ItemSearch none(empty.Texts(), 0, hit, ItemSearch::Goal::first, 0, true, 2);
-    runOn(none, 2);
+    ItemSearch none(empty.Texts(), 0, hit, ItemSearch::Goal::first, 0, true);
+    EXPECT_EQ(runOn(none, 2), 1);
     EXPECT_EQ(none.Found(), ItemSearch::none);
-    ItemSearch count(empty.Texts(), 0, hit, ItemSearch::Goal::count, 0, true, 1);
-    runOn(count, 1);
+    ItemSearch count(empty.Texts(), 0, hit, ItemSearch::Goal::count, 0, true);
+    EXPECT_EQ(runOn(count, 1), 1);
     EXPECT_EQ(count.Count(), 0u);
     EXPECT_EQ(count.CountBefore(0), 0u);
 }
@@ -101,8 +110,8 @@ TEST(ItemSearch, CountsMatchesAndRanksAnyItem)
 {
     // Every third of 10000 items: 0, 3, ..., 9999.
     const OutlineTree tree = treeOf(10000, 3);
-    ItemSearch search(tree.Texts(), tree.ItemCount(), hit, ItemSearch::Goal::count, 0, true, 4);
-    runOn(search, 4);
+    ItemSearch search(tree.Texts(), tree.ItemCount(), hit, ItemSearch::Goal::count, 0, true);
+    EXPECT_EQ(runOn(search, 4), 1);
     EXPECT_EQ(search.Count(), 3334u);
     const std::size_t items[] = { 0, 1, 3, 4, 4095, 4096, 4097, 8192, 9999, 10000, 20000 };
     for (const std::size_t item : items) {
@@ -112,29 +121,82 @@ TEST(ItemSearch, CountsMatchesAndRanksAnyItem)
     }
 }
 
-TEST(ItemSearch, StopsWhenCancelled)
+TEST(ItemSearch, WorksInSlicesThatEndAtADeadline)
+{
+    // A deadline already past: one stretch per call, and the last call completes.
+    const OutlineTree tree = treeOf(3 * ItemSearch::stretch + 5, 7);
+    ItemSearch search(tree.Texts(), tree.ItemCount(), hit, ItemSearch::Goal::count, 0, true);
+    int calls = 0;
+    while (!search.Work(ItemSearch::Clock::now()))
+        ASSERT_LT(++calls, 10);
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(search.Exhausted());
+    EXPECT_EQ(search.Count(), (3 * ItemSearch::stretch + 5 + 6) / 7);
+}
+
+TEST(ItemSearch, StopsWhenCancelledAndNeverCompletes)
 {
     const OutlineTree tree = treeOf(20000, 7);
-    std::size_t tested = 0;
+    std::atomic<std::size_t> tested = 0;
+    std::atomic<bool> stopSeen = false;
     ItemSearch *self = nullptr;
     ItemSearch search(
         tree.Texts(), tree.ItemCount(),
-        [&](std::string_view) {
-            if (++tested == 10)
-                self->Cancel();
-            return false;
+        [&] {
+            return [&](std::string_view, const std::atomic<bool> &stop) {
+                if (++tested == 10)
+                    self->Cancel();
+                stopSeen = stopSeen || stop;
+                return false;
+            };
         },
-        ItemSearch::Goal::count, 0, true, 1);
+        ItemSearch::Goal::count, 0, true);
     self = &search;
-    EXPECT_TRUE(search.Work());
+    EXPECT_EQ(runOn(search, 2), 0);
     EXPECT_TRUE(search.Cancelled());
-    EXPECT_LT(tested, 300u); // within a few hundred items of the cancel
+    EXPECT_TRUE(search.Exhausted());
+    EXPECT_FALSE(search.Complete());
+    EXPECT_TRUE(stopSeen); // a long text may be given up
+    EXPECT_LT(tested, 600u); // within a few hundred items of the cancel, on each thread
+}
+
+TEST(ItemSearch, AFailureEndsTheSearchAndIsReportedOnce)
+{
+    const OutlineTree tree = treeOf(5 * ItemSearch::stretch, 3);
+    struct Case
+    {
+        const char *name;
+        ItemSearch::Goal goal;
+        bool whenMade; // the making of the test fails, else testing item 9001
+    };
+    const Case cases[] = {
+        { "a test fails while finding", ItemSearch::Goal::first, false },
+        { "a test fails while counting", ItemSearch::Goal::count, false },
+        { "making the test fails", ItemSearch::Goal::count, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ItemSearch::MakeTest failing = [&c]() -> ItemSearch::Test {
+            if (c.whenMade)
+                throw std::bad_alloc();
+            return [](std::string_view text, const std::atomic<bool> &) {
+                if (text == "i9001")
+                    throw std::bad_alloc();
+                return false;
+            };
+        };
+        ItemSearch search(tree.Texts(), tree.ItemCount(), failing, c.goal, 0, true);
+        EXPECT_EQ(runOn(search, 4), 1);
+        EXPECT_TRUE(search.Complete());
+        ASSERT_NE(search.Failure(), nullptr);
+        EXPECT_THROW(std::rethrow_exception(search.Failure()), std::bad_alloc);
+    }
 }
 
 TEST(ItemSearch, ReadsItsTextsAfterTheTreeIsCleared)
 {
     OutlineTree tree = treeOf(100, 10);
-    ItemSearch search(tree.Texts(), tree.ItemCount(), hit, ItemSearch::Goal::count, 0, true, 1);
+    ItemSearch search(tree.Texts(), tree.ItemCount(), hit, ItemSearch::Goal::count, 0, true);
     tree.Clear();
     EXPECT_TRUE(search.Work());
     EXPECT_EQ(search.Count(), 10u);

@@ -256,4 +256,156 @@ TEST(OutlineTree, HandlesAMillionItems)
     EXPECT_EQ(tree.RowCount(), 1u);
 }
 
+// Keeps its own list of the rows from nothing but the tree's reports, as a view would, and
+// a log of the reports.
+class RowMirror : public OutlineTreeObserver
+{
+public:
+    explicit RowMirror(const OutlineTree &tree)
+        : tree_(tree)
+    { }
+
+    void TreeReset() override
+    {
+        log.push_back("reset");
+        rows.clear();
+        for (std::size_t r = 0; r < tree_.RowCount(); ++r)
+            rows.push_back(tree_.ItemAtRow(r));
+    }
+    void RowsHiding(std::size_t first, std::size_t last) override
+    {
+        log.push_back("hiding " + std::to_string(first) + "-" + std::to_string(last));
+        // Still shown while being told.
+        for (std::size_t r = first; r < last; ++r)
+            EXPECT_EQ(tree_.ItemAtRow(r), rows.at(r));
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(first),
+            rows.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+    void RowsShown(std::size_t first, std::size_t last) override
+    {
+        log.push_back("shown " + std::to_string(first) + "-" + std::to_string(last));
+        for (std::size_t r = first; r < last; ++r)
+            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(r), tree_.ItemAtRow(r));
+    }
+    void ExpandedChanged(std::uint32_t item) override
+    {
+        log.push_back("toggled " + std::to_string(item));
+    }
+
+    std::vector<OutlineTree::Item> rows;
+    Strings log;
+
+private:
+    const OutlineTree &tree_;
+};
+
+std::vector<OutlineTree::Item> rowItems(const OutlineTree &tree)
+{
+    std::vector<OutlineTree::Item> rows;
+    for (std::size_t r = 0; r < tree.RowCount(); ++r)
+        rows.push_back(tree.ItemAtRow(r));
+    return rows;
+}
+
+TEST(OutlineTree, ReportsEachChangeOfItsRows)
+{
+    const Strings lines = { "f", "\t[a]", "\t\tk1", "\t\t\tdeep", "\t\tk2", "\t[b]", "\t\tx" };
+    struct Case
+    {
+        const char *name;
+        void (*change)(OutlineTree &);
+        Strings log;
+    };
+    const Case cases[] = {
+        { "expand", [](OutlineTree &t) { t.Expand(0); }, { "shown 1-3", "toggled 0" } },
+        { "expand a hidden item opens its ancestors first", [](OutlineTree &t) { t.Expand(2); },
+            { "shown 1-3", "toggled 0", "shown 2-4", "toggled 1", "shown 3-4", "toggled 2" } },
+        { "collapse hides every visible descendant",
+            [](OutlineTree &t) {
+                t.Expand(2);
+                t.Collapse(0);
+            },
+            { "shown 1-3", "toggled 0", "shown 2-4", "toggled 1", "shown 3-4", "toggled 2",
+                "hiding 1-6", "toggled 0" } },
+        { "expand all shows the whole range",
+            [](OutlineTree &t) {
+                t.Expand(0);
+                t.ExpandAll(1);
+            },
+            { "shown 1-3", "toggled 0", "shown 2-4", "toggled 1", "hiding 2-4", "shown 2-5",
+                "toggled 2" } },
+        { "reveal", [](OutlineTree &t) { t.Reveal(3); },
+            { "shown 1-3", "toggled 0", "shown 2-4", "toggled 1", "shown 3-4", "toggled 2" } },
+        { "nothing to do tells nothing",
+            [](OutlineTree &t) {
+                t.Collapse(0);
+                t.Expand(3);
+                t.ExpandAll(6);
+            },
+            {} },
+        { "clear", [](OutlineTree &t) { t.Clear(); }, { "reset" } },
+        { "assign",
+            [](OutlineTree &t) {
+                t.Assign(listOf({ "g", "\tx" }));
+            },
+            { "reset", "reset" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OutlineTree tree = treeOf(lines);
+        RowMirror mirror(tree);
+        mirror.rows = rowItems(tree);
+        tree.AddObserver(&mirror);
+        c.change(tree);
+        EXPECT_EQ(mirror.log, c.log);
+        EXPECT_EQ(mirror.rows, rowItems(tree));
+    }
+}
+
+TEST(OutlineTree, AViewFollowingItsReportsKeepsItsRowsThroughAnyChanges)
+{
+    // A deeper tree, changed at random; after every change the mirror matches the tree.
+    Strings lines = { "f" };
+    for (int s = 0; s < 6; ++s) {
+        lines.push_back("\t[s" + std::to_string(s) + "]");
+        for (int k = 0; k < 4; ++k) {
+            lines.push_back("\t\tk" + std::to_string(k));
+            if (k % 2 == 0)
+                lines.push_back("\t\t\tsub");
+        }
+    }
+    OutlineTree tree = treeOf(lines);
+    RowMirror mirror(tree);
+    mirror.rows = rowItems(tree);
+    tree.AddObserver(&mirror);
+    unsigned seed = 7;
+    auto next = [&seed](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    const auto count = static_cast<unsigned>(tree.ItemCount());
+    for (int step = 0; step < 400; ++step) {
+        const auto item = static_cast<OutlineTree::Item>(next(count));
+        switch (next(4)) {
+        case 0:
+            tree.Expand(item);
+            break;
+        case 1:
+            if (tree.RowOf(item) != OutlineTree::noRow)
+                tree.Collapse(item);
+            break;
+        case 2:
+            tree.ExpandAll(item);
+            break;
+        default:
+            tree.Reveal(item);
+            break;
+        }
+        ASSERT_EQ(mirror.rows, rowItems(tree)) << "step " << step;
+    }
+    tree.RemoveObserver(&mirror);
+    tree.Collapse(0);
+    EXPECT_NE(mirror.rows, rowItems(tree)); // no longer told
+}
+
 } // namespace

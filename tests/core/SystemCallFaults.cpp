@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@ int openError = 0;
 int leaseError = 0;
 int threadFailsFrom = 0;
 long allocationFails = 0;
+const char *allocationFailsOnThread = nullptr;
 std::atomic<bool> allocationFailed = false;
 
 namespace {
@@ -30,9 +33,23 @@ std::atomic<long> allocations = 0;
 using CreateThread = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
 const auto createThread = reinterpret_cast<CreateThread>(dlsym(RTLD_NEXT, "pthread_create"));
 
+// Whether the calling thread bears the name; asks the kernel, which allocates nothing.
+bool onNamedThread(const char *name)
+{
+    char own[16] = {};
+    return prctl(PR_GET_NAME, own) == 0 && std::strncmp(own, name, sizeof own) == 0;
+}
+
 bool allocationFault()
 {
-    if (!armed || allocationFails == 0 || ++allocations != allocationFails)
+    if (!armed)
+        return false;
+    if (allocationFailsOnThread && onNamedThread(allocationFailsOnThread)) {
+        allocationFailed = true;
+        errno = ENOMEM;
+        return true;
+    }
+    if (allocationFails == 0 || ++allocations != allocationFails)
         return false;
     allocationFailed = true;
     errno = ENOMEM;

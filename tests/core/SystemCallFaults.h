@@ -26,7 +26,9 @@ extern int threadFailsFrom;
 // This allocation (malloc, calloc, realloc, mmap or mremap; under AddressSanitizer mmap and
 // mremap only) fails; 0: none.
 extern long allocationFails;
-// Whether allocationFails was reached.
+// Every allocation made on a thread of this name fails (as allocationFails does); null: none.
+extern const char *allocationFailsOnThread;
+// Whether allocationFails was reached, or an allocation failed on that thread.
 extern std::atomic<bool> allocationFailed;
 
 void Arm();

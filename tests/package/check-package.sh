@@ -33,11 +33,14 @@ dpkg-deb -x "$deb" "$root"
 
 # Exactly these files, nothing stray.
 icons=(32 48 64 128 256)
+metainfo=usr/share/metainfo/example.c_seed_8203de1a.iniview.metainfo.xml
 expected=(usr/bin/iniview usr/share/applications/iniview.desktop)
 for size in "${icons[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/iniview.png")
 done
-expected+=(usr/share/icons/hicolor/scalable/apps/iniview.svg)
+expected+=(usr/share/icons/hicolor/scalable/apps/iniview.svg "$metainfo")
+expected+=(usr/share/man/man1/iniview.1.gz)
+expected+=(usr/share/doc/iniview/copyright usr/share/doc/iniview/changelog.gz)
 expect "files in the package" "$(printf '%s\n' "${expected[@]}" | sort)" \
     "$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)"
 
@@ -74,6 +77,41 @@ if [ -f "$entry" ]; then
     for key in Name Comment; do
         grep -q "^$key\[ru\]=." "$entry" || fail "iniview.desktop lacks $key[ru]"
     done
+fi
+
+# Debian's own checks of a package, and of what software centres read, find nothing to warn of.
+if command -v lintian >/dev/null; then
+    report=$(lintian --fail-on error,warning --no-tag-display-limit "$deb" 2>&1)
+    status=$?
+    expect "lintian exit status" 0 "$status"
+    remarks=$(echo "$report" | grep -E '^[EW]: ')
+    expect "lintian errors and warnings" "" "$remarks"
+else
+    fail "lintian is not installed (scripts/setup --test installs it)"
+fi
+if command -v appstreamcli >/dev/null; then
+    report=$(appstreamcli validate-tree --no-net "$root" 2>&1)
+    status=$?
+    [ "$status" -eq 0 ] || fail "appstreamcli validate-tree exit status $status: $report"
+    echo "$report" | grep -q "$(basename "$metainfo")" ||
+        fail "appstreamcli validate-tree did not find the metainfo file: $report"
+else
+    fail "appstreamcli is not installed (scripts/setup --test installs appstream)"
+fi
+
+# The changelog, the release software centres show and the manual page name the package's
+# version: the one a version bump would otherwise leave behind.
+if [ -f "$root/usr/share/doc/iniview/changelog.gz" ]; then
+    expect "changelog's latest version" "iniview ($version) unstable; urgency=medium" \
+        "$(zcat "$root/usr/share/doc/iniview/changelog.gz" | head -1)"
+fi
+if [ -f "$root/$metainfo" ]; then
+    expect "metainfo's latest release" "$version" \
+        "$(grep -o '<release version="[^"]*"' "$root/$metainfo" | head -1 | cut -d'"' -f2)"
+fi
+if [ -f "$root/usr/share/man/man1/iniview.1.gz" ]; then
+    zcat "$root/usr/share/man/man1/iniview.1.gz" | head -1 | grep -qF "\"iniview $version\"" ||
+        fail "iniview(1) does not name version $version"
 fi
 
 # dpkg-shlibdeps found the libraries the binary links; the platform plugins are added by hand.

@@ -39,8 +39,8 @@ inline QLineEdit *FileNameField(QFileDialog *dialog)
     return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
 }
 
-// Types `text` into the file name field of `dialog` while it has the focus, as a user does, so
-// it replaces the selection the dialog started with, and presses Return.
+// Puts `text` into the file name field of `dialog`, whatever the field held, as an edit of the
+// user's, and presses Return there.
 inline void TypeAndEnter(QFileDialog *dialog, const QString &text)
 {
     QLineEdit *name = FileNameField(dialog);
@@ -49,4 +49,23 @@ inline void TypeAndEnter(QFileDialog *dialog, const QString &text)
     name->setText(text);
     emit name->textEdited(text);
     QTest::keyClick(name, Qt::Key_Return);
+}
+
+// Waits until the keyboard's input goes to `window`, as it does once a shown window has been
+// activated by the window system.
+inline void WaitForKeyboard(QWidget *window)
+{
+    (void)QTest::qWaitFor(
+        [window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
+}
+
+// Types `text` key by key once `dialog` has the keyboard, and presses Return, each key going
+// where the keyboard's would: to the completer's list while it is up, else to the widget with
+// the focus. So a name the dialog offers is replaced only if it is selected, as for a user.
+inline void TypeKeysAndEnter(QWidget *dialog, const QString &text)
+{
+    WaitForKeyboard(dialog);
+    for (const QChar c : text)
+        QTest::keyClick(static_cast<QWidget *>(nullptr), c.toLatin1());
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
 }

@@ -134,6 +134,61 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
     }
 }
 
+TEST(ChooseFile, OpenOnTheOfferedNameGivesBackTheAcceptedPathWhateverItsFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path();
+    QFile file(d + "/sample.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[s]\nk=v\n");
+    file.close();
+    const QString sample = file.fileName();
+    const Items sampleItems = { "1:sample.ini", "2:[s]", "3:k=v" };
+    const QString noFolder = d + "/nodir/x.ini";
+    const QString noFile = d + "/gone.ini";
+    const auto cannotOpen = [](const QString &path) {
+        return "Cannot open file \"" + path + "\". No such file or directory.";
+    };
+    // What the tests before left.
+    const QString label = MainWindow().Label1->Caption();
+    const QString before = MainWindow().OpenDialog1->FileName();
+
+    enum class Answer { Type, Open, Cancel };
+    const struct
+    {
+        const char *name;
+        Answer answer;
+        QString typed;
+        QString initial;
+        QString boxText;
+        Items items;
+        QString label;
+    } steps[] = {
+        { "a path whose folder is missing", Answer::Type, noFolder, before, cannotOpen(noFolder),
+            {}, label },
+        { "opened again as offered", Answer::Open, "", noFolder, cannotOpen(noFolder), {}, label },
+        { "cancelled", Answer::Cancel, "", noFolder, "", {}, noFolder },
+        { "and opened again", Answer::Open, "", noFolder, cannotOpen(noFolder), {}, noFolder },
+        { "a file", Answer::Type, sample, noFolder, "", sampleItems, sample },
+        { "opened again as offered", Answer::Open, "", sample, "", sampleItems, sample },
+        { "a missing file in a folder that exists", Answer::Type, noFile, sample,
+            cannotOpen(noFile), {}, sample },
+        { "opened again as offered", Answer::Open, "", noFile, cannotOpen(noFile), {}, sample },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        const Outcome got = step.answer == Answer::Open ? PressOpen()
+            : step.answer == Answer::Type               ? Press(step.typed)
+                                                        : Press("");
+        EXPECT_EQ(got.initial, step.initial);
+        EXPECT_EQ(got.boxText, step.boxText);
+        EXPECT_EQ(got.items, step.items);
+        EXPECT_EQ(got.label, step.label);
+        EXPECT_EQ(got.fileName, step.typed.isEmpty() ? step.initial : step.typed);
+    }
+}
+
 TEST(ChooseFile, ANameThatIsNotUtf8OpensThatFileAndTwoQtCannotTellApartOpenNeither)
 {
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 #include "ui/TForm1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,6 +21,23 @@ TEST(MainWindow, HasTheDesignedPlaceSizeAndCaption)
     EXPECT_EQ(form.frameGeometry(), QRect(192, 114, 696, 487)); // no frame on this platform
     EXPECT_EQ(form.objectName(), "Form1");
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinMaxButtonsHint);
+}
+
+TEST(MainWindow, ScreenReadersHearAFrameCaptionedForm1HoldingTheControls)
+{
+    TForm1 &form = MainWindow();
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Form1");
+    for (QWidget *control :
+        { static_cast<QWidget *>(form.Outline1), static_cast<QWidget *>(form.Button1) }) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        QAccessibleInterface *up = QAccessible::queryAccessibleInterface(control);
+        while (up && up != window)
+            up = up->parent();
+        EXPECT_EQ(up, window);
+    }
 }
 
 TEST(MainWindow, PlacesItsControlsAsDesigned)

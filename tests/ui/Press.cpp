@@ -12,13 +12,17 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace iniview;
 
-Outcome Press(const QString &typed)
+namespace {
+
+// Presses the button on the main window, lets `answer` answer the dialog and OK any message box.
+Outcome pressAnswering(const std::function<void(QFileDialog *)> &answer)
 {
     TForm1 &form = MainWindow();
     Outcome outcome;
@@ -28,15 +32,11 @@ Outcome Press(const QString &typed)
         box->button(QMessageBox::Ok)->click();
     });
     const QPointer<QTimer> dialogWatch
-        = WhenModal<QFileDialog>([&outcome, typed](QFileDialog *dialog) {
+        = WhenModal<QFileDialog>([&outcome, &answer](QFileDialog *dialog) {
               const QLineEdit *name = FileNameField(dialog);
               if (!name->text().isEmpty())
                   outcome.initial = dialog->directory().filePath(name->text());
-              if (typed.isEmpty()) {
-                  dialog->reject();
-                  return;
-              }
-              TypeAndEnter(dialog, typed);
+              answer(dialog);
               if (dialog->isVisible())
                   dialog->reject();
           });
@@ -54,6 +54,26 @@ Outcome Press(const QString &typed)
     outcome.label = form.Label1->Caption();
     outcome.fileName = form.OpenDialog1->FileName();
     return outcome;
+}
+
+} // namespace
+
+Outcome Press(const QString &typed)
+{
+    return pressAnswering([&typed](QFileDialog *dialog) {
+        if (typed.isEmpty())
+            dialog->reject();
+        else
+            TypeAndEnter(dialog, typed);
+    });
+}
+
+Outcome PressOpen()
+{
+    return pressAnswering([](QFileDialog *dialog) {
+        WaitForKeyboard(dialog);
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    });
 }
 
 int WaitBounded(int pid, int seconds)

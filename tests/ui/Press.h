@@ -26,6 +26,9 @@ struct Outcome
 // dialog is still up then). Any message box is answered with OK.
 Outcome Press(const QString &typed);
 
+// Presses the button and opens the name the dialog offers with Return, as a user would.
+Outcome PressOpen();
+
 // Runs this test program again for the one test `test` with `env` added to its environment,
 // as the user nobody when `asUser`; returns its wait status, -1 if it ran over `seconds`.
 int RunSelf(const char *test, const std::vector<std::string> &env, bool asUser, int seconds);

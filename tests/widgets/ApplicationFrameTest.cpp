@@ -3,6 +3,8 @@
 #include "TestApplication.h"
 #include "core/failures/EOutOfMemory.h"
 #include "core/failures/EResNotFound.h"
+#include "widgets/base/FailureText.h"
+#include "widgets/base/Guard.h"
 #include "widgets/frame/TApplication.h"
 
 #include <QAbstractButton>
@@ -92,15 +94,14 @@ TEST(ApplicationFrame, DisplayAppendsAFullStopAfterCodesAboveIt)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(TApplication::DisplayMessage(c.message), c.shown);
+        EXPECT_EQ(DisplayMessage(c.message), c.shown);
     }
 }
 
 TEST(ApplicationFrame, ExceptionDisplayShowsAPlainTextErrorBox)
 {
     const auto box = answerNextBox();
-    TApplication::Guard(
-        [] { throw Exception("Cannot open file \"<b>x</b>.ini\". Permission denied"); });
+    Guard([] { throw Exception("Cannot open file \"<b>x</b>.ini\". Permission denied"); });
     ASSERT_TRUE(box->shown);
     EXPECT_EQ(box->caption, "frame_tests");
     EXPECT_EQ(box->text, "Cannot open file \"<b>x</b>.ini\". Permission denied.");
@@ -128,7 +129,7 @@ TEST(ApplicationFrame, EveryKindOfFailureIsShown)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto box = answerNextBox();
-        TApplication::Guard(c.raise);
+        Guard(c.raise);
         ASSERT_TRUE(box->shown);
         EXPECT_EQ(box->text, QString::fromUtf8(c.text));
     }
@@ -253,8 +254,7 @@ TEST(ApplicationFrame, FormWithoutDescriptionFailsConstruction)
 
 TEST(ApplicationFrame, StartupFailureTextNamesClassModuleAndMessage)
 {
-    const std::string text
-        = TApplication::StartupFailureText(EResNotFound("Resource TForm2 not found"));
+    const std::string text = StartupFailureText(EResNotFound("Resource TForm2 not found"));
     const std::string head = "Exception EResNotFound in module ";
     ASSERT_EQ(text.rfind(head, 0), 0u) << text;
     const std::string tail = ".\r\nResource TForm2 not found.\r\n";
@@ -266,9 +266,9 @@ TEST(ApplicationFrame, StartupFailureTextNamesClassModuleAndMessage)
                     .hasMatch())
         << middle;
     // Only a final full stop suppresses the one added here.
-    const std::string done = TApplication::StartupFailureText(Exception("Done."));
+    const std::string done = StartupFailureText(Exception("Done."));
     EXPECT_EQ(done.substr(done.size() - 7), "Done.\r\n");
-    const std::string asked = TApplication::StartupFailureText(Exception("why?"));
+    const std::string asked = StartupFailureText(Exception("why?"));
     EXPECT_EQ(asked.substr(asked.size() - 7), "why?.\r\n");
 }
 

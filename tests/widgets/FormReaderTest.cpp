@@ -18,6 +18,12 @@ using namespace iniview;
 
 namespace {
 
+// The control classes the test forms are made of.
+ControlClasses controlClasses()
+{
+    return ControlClasses::Of<TButton, TLabel, TOpenDialog, TOutline>();
+}
+
 // A form with a set-valued property, handlers to connect to and a signal of its own.
 class TTestForm : public TForm
 {
@@ -25,6 +31,10 @@ class TTestForm : public TForm
     Q_PROPERTY(TSides Sides READ Sides WRITE SetSides)
 
 public:
+    TTestForm()
+        : TForm(controlClasses())
+    { }
+
     enum TSide { sdLeft = 1, sdTop = 2, sdRight = 4 };
     Q_DECLARE_FLAGS(TSides, TSide)
     Q_FLAG(TSides)
@@ -53,7 +63,22 @@ class TBoundForm : public TForm
     Q_PROPERTY(TButton *Button1 MEMBER Button1)
 
 public:
+    TBoundForm()
+        : TForm(controlClasses())
+    { }
+
     TButton *Button1 = nullptr;
+};
+
+// A form made of buttons alone.
+class TButtonsForm : public TForm
+{
+    Q_OBJECT
+
+public:
+    TButtonsForm()
+        : TForm(ControlClasses::Of<TButton>())
+    { }
 };
 
 void read(TForm &form, const std::string &description)
@@ -221,6 +246,14 @@ TEST(FormReader, ConnectsSignalsToSlotsOfObjectsFoundByName)
     form.findChild<TButton *>("Button2")->click();
     form.DoCreate();
     EXPECT_EQ(form.calls, (QStringList { "Clicked Button2", "Created Form" }));
+}
+
+TEST(FormReader, MakesControlsOnlyOfTheClassesTheFormIsGiven)
+{
+    const std::string button = R"(<widget class="TButton" name="Button1"/>)";
+    EXPECT_EQ(failureOf<TButtonsForm>(describe(button)), "(read without failure)");
+    EXPECT_EQ(failureOf<TButtonsForm>(describe(button + R"(<widget class="TLabel" name="L"/>)")),
+        "Error reading form TButtonsForm at line 3: Class TLabel not found");
 }
 
 TEST(FormReader, FailsOnWhatItCannotReadWithTheLineAndTheReason)

@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "QtPrinters.h"
 #include "core/failures/EResNotFound.h"
+#include "widgets/base/Guard.h"
 #include "widgets/frame/TApplication.h"
 
 #include <QAbstractButton>
@@ -52,7 +53,7 @@ TEST(NoApplication, AFailureInAHandlerGoesToStandardError)
     for (const auto &c : failures) {
         SCOPED_TRACE(c.name);
         testing::internal::CaptureStderr();
-        TApplication::Guard(c.raise);
+        Guard(c.raise);
         const std::string written = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(isFailureText(written, c.className, c.message)) << written;
     }
@@ -87,7 +88,7 @@ TEST(NoApplication, AFailureLeavingTheEntrySequenceShowsTheApplicationErrorBox)
         EXPECT_EQ(QCoreApplication::instance(), nullptr);
     }
     testing::internal::CaptureStderr();
-    TApplication::Guard([] { throw Exception("After the end"); });
+    Guard([] { throw Exception("After the end"); });
     const std::string written = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(isFailureText(written, "Exception", "After the end")) << written;
 }

@@ -18,6 +18,11 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // What the dialog showed when it came up, and what the press left.
@@ -32,6 +37,54 @@ struct Shown
     QStringList listed; // the rows once the folder has been read
     bool accepted = false;
     QString fileName;
+};
+
+// Holds a write lease on a file in a child process, so that any open of the file, for reading
+// too, is reported to the child, which then lets the open go on at once.
+class LeaseHolder
+{
+public:
+    explicit LeaseHolder(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        (void)!pipe(report_);
+        child_ = fork();
+        if (child_ == 0) {
+            // Only calls that are safe between fork and exec in a threaded process.
+            const int fd = open(name.constData(), O_RDONLY);
+            const bool held = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+            (void)!write(report_[1], held ? "y" : "n", 1);
+            while (held && fcntl(fd, F_GETLEASE) == F_WRLCK)
+                usleep(1000);
+            (void)!write(report_[1], "o", 1);
+            fcntl(fd, F_SETLEASE, F_UNLCK);
+            for (;;)
+                pause();
+        }
+        char answer = 0;
+        (void)!read(report_[0], &answer, 1);
+        held_ = answer == 'y';
+        fcntl(report_[0], F_SETFL, O_NONBLOCK);
+    }
+    ~LeaseHolder()
+    {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+        close(report_[0]);
+        close(report_[1]);
+    }
+    bool Held() const { return held_; }
+    // Whether the file has been opened since the lease was taken.
+    bool Opened() const
+    {
+        char answer = 0;
+        return read(report_[0], &answer, 1) == 1;
+    }
+
+private:
+    pid_t child_;
+    int report_[2];
+    bool held_ = false;
 };
 
 // A window holding a TOpenDialog, as the form holds OpenDialog1, in a folder with two .ini
@@ -124,8 +177,8 @@ TEST_F(TOpenDialogTest, OpensWhereItsSettingsSayWithTheirTypeAndTitle)
         { "a file name in its folder", root_, root_ + "/sub/inner.ini", root_ + "/sub",
             "inner.ini" },
         { "a missing file in a folder that exists", "", root_ + "/gone.ini", root_, "gone.ini" },
-        { "a file name whose folder is gone: the initial folder", root_, root_ + "/nowhere/x.ini",
-            root_, "x.ini" },
+        { "a file name whose folder is gone: the initial folder and the whole path", root_,
+            root_ + "/nowhere/x.ini", root_, root_ + "/nowhere/x.ini" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +232,72 @@ TEST_F(TOpenDialogTest, OffersEachTypeOfAFilterAndListsItsFiles)
     }
 }
 
+TEST_F(TOpenDialogTest, ListsAndCompletesWithoutOpeningTheFilesItShows)
+{
+    // Files whose names say nothing of their type, as in /proc and /sys, where reading some
+    // blocks for good. The dialog lists them, shows their details and completes their names,
+    // each case in a folder it has not read before.
+    const struct
+    {
+        const char *name;
+        QString filter;
+        QString typed; // after the folder, key by key into the name field
+        QStringList listed; // with the type shown
+    } cases[] = {
+        { "listed in detail", "all|*", "",
+            { "kmsg: File", "notes.txt: plain text document", "self: Folder", "status: File",
+                "x.ini: ini File" } },
+        { "listed and completed", "all|*", "/st",
+            { "kmsg: File", "notes.txt: plain text document", "self: Folder", "status: File",
+                "x.ini: ini File" } },
+        { "hidden by the type and completed", "ini - files|*.ini", "/k",
+            { "self: Folder", "x.ini: ini File" } },
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root_ + QString("/proc%1").arg(++run);
+        QDir(root_).mkpath(folder + "/self");
+        std::vector<std::unique_ptr<LeaseHolder>> leases;
+        for (const char *file : { "/kmsg", "/status", "/notes.txt", "/x.ini" }) {
+            QFile f(folder + file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[s]\n");
+            f.close();
+            leases.push_back(std::make_unique<LeaseHolder>(f.fileName()));
+            ASSERT_TRUE(leases.back()->Held());
+        }
+        component_->setProperty("Filter", c.filter);
+        component_->setProperty("InitialDir", folder);
+        QStringList listed;
+        WhenModal<QFileDialog>([&c, &listed, &folder](QFileDialog *dialog) {
+            dialog->setViewMode(QFileDialog::Detail);
+            auto *view = dialog->findChild<QAbstractItemView *>("treeView");
+            const auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
+            (void)QTest::qWaitFor([&rows] { return rows() > 0; });
+            for (int seen = -1; seen != rows();) {
+                seen = rows();
+                QTest::qWait(30);
+            }
+            for (int row = 0; row < rows(); ++row) {
+                const QModelIndex name = view->model()->index(row, 0, view->rootIndex());
+                listed << name.data().toString() + ": " + name.siblingAtColumn(2).data().toString();
+            }
+            if (!c.typed.isEmpty()) {
+                WaitForKeyboard(dialog);
+                QTest::keyClicks(static_cast<QWidget *>(nullptr), folder + c.typed);
+                QTest::qWait(100); // the completer's folder is read on a thread of the model's
+            }
+            dialog->reject();
+        });
+        EXPECT_FALSE(component_->Execute());
+        listed.sort();
+        EXPECT_EQ(listed, c.listed);
+        for (const auto &lease : leases)
+            EXPECT_FALSE(lease->Opened()) << "a file was opened to show it";
+    }
+}
+
 TEST_F(TOpenDialogTest, TypedNamesAreAcceptedAsTyped)
 {
     const struct
@@ -206,6 +325,56 @@ TEST_F(TOpenDialogTest, TypedNamesAreAcceptedAsTyped)
         const Shown run = execute(c.typed);
         EXPECT_EQ(run.accepted, c.accepted);
         EXPECT_EQ(run.fileName, c.fileName);
+    }
+}
+
+TEST_F(TOpenDialogTest, TypingReplacesTheOfferedNameHoweverTheRunBeforeEnded)
+{
+    enum class Ended { Typed, Opened, Cancelled };
+    // How the run before ends, by keys; then, at once or once the loop has settled, a full path
+    // is typed over the name the next run offers. Until the window system has moved the focus
+    // back, the hidden dialog's name field still counts as focused.
+    const struct
+    {
+        const char *name;
+        Ended ended;
+        bool settle;
+    } cases[] = {
+        { "after a typed path, at once", Ended::Typed, false },
+        { "after a typed path, settled", Ended::Typed, true },
+        { "after the offered name was opened, at once", Ended::Opened, false },
+        { "after the offered name was opened, settled", Ended::Opened, true },
+        { "after a cancel, at once", Ended::Cancelled, false },
+        { "after a cancel, settled", Ended::Cancelled, true },
+    };
+    const QString typed = root_ + "/typed.ini";
+    showWindow();
+    component_->setProperty("InitialDir", root_);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        component_->setProperty("FileName", root_ + "/b.ini");
+        WhenModal<QFileDialog>([&c, this](QFileDialog *dialog) {
+            if (c.ended == Ended::Typed) {
+                TypeKeysAndEnter(dialog, root_ + "/sub/inner.ini");
+            } else {
+                WaitForKeyboard(dialog);
+                QTest::keyClick(static_cast<QWidget *>(nullptr),
+                    c.ended == Ended::Opened ? Qt::Key_Return : Qt::Key_Escape);
+            }
+        });
+        component_->Execute();
+        if (c.settle)
+            QTest::qWait(50);
+        QString offered;
+        WhenModal<QFileDialog>([&offered, &typed](QFileDialog *dialog) {
+            offered = FileNameField(dialog)->selectedText();
+            TypeKeysAndEnter(dialog, typed);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        EXPECT_TRUE(component_->Execute());
+        EXPECT_EQ(offered, QString(c.ended == Ended::Typed ? "inner.ini" : "b.ini"));
+        EXPECT_EQ(component_->FileName(), typed);
     }
 }
 

@@ -290,11 +290,16 @@ class ClipboardUnderMemoryLimit(LimitedViewerTest):
         main = wait_for('the window "Form1"', lambda: self.named("Form1"))
         time.sleep(0.5)
         self.open_file(main, path)
-        self.click(main, *FIRST_ROW)
-        self.key("KP_Multiply")
-        self.key("Down", "Down")
-        self.key("ctrl+c")
-        wait_for("the copy", lambda: self.read("UTF8_STRING") == self.LINE, timeout=2 * WAIT)
+
+        def copied():
+            """The long item copied, from the file item: the keys again until the outline,
+            still being filled at first, has taken them."""
+            self.click(main, *FIRST_ROW)
+            self.key("KP_Multiply")
+            self.key("Down", "Down")
+            self.key("ctrl+c")
+            return self.read("UTF8_STRING") == self.LINE
+        wait_for("the copy", copied, timeout=2 * WAIT)
 
         # Room for the copy's own use, none for a Latin-1 form three times its size.
         room = self.address_space(viewer) + len(self.LINE)

@@ -4,9 +4,10 @@ choose-file command driven by mouse and keyboard.
 
 Usage: xvfb_test.py IniviewBinary [unittest arguments, e.g. MainWindow]
 
-Each test starts its own Xvfb on a free display and stops it. There is no window manager, so
-the test closes the window the way one would: with a WM_DELETE_WINDOW client message. Every
-wait is bounded. Screenshots go to the test's temporary folder, which is kept when a test
+Each test starts its own Xvfb on a free display and stops it. Most run without a window
+manager, so the test closes the window the way one would: with a WM_DELETE_WINDOW client
+message; those about the desktop's requests run openbox with a rule of their own. Every wait is
+bounded. Screenshots go to the test's temporary folder, which is kept when a test
 fails.
 """
 
@@ -283,6 +284,22 @@ class MainWindow(ViewerTest):
         self.assert_ends_with(0)
 
 
+    def test_icon_name_is_the_title_and_the_caption_stays(self):
+        window = self.main_window()
+        d = self.server.display
+        utf8 = d.intern_atom("UTF8_STRING")
+        texts = {
+            "_NET_WM_ICON_NAME": (utf8, b"iniview"),  # the title, from the executable's name
+            "_NET_WM_NAME": (utf8, b"Form1"),
+            "WM_NAME": (Xatom.STRING, b"Form1"),
+        }
+        for name, (kind, text) in texts.items():
+            with self.subTest(name):
+                value = window.get_full_property(d.intern_atom(name), kind)
+                self.assertEqual(value.value if value else None, text)
+        self.close_window(window)
+        self.assert_ends_with(0)
+
     def test_icon_property_starts_with_the_main_icon(self):
         window = self.main_window()
         icons = window.get_full_property(self.server.display.intern_atom("_NET_WM_ICON"),
@@ -390,6 +407,157 @@ class ChooseFile(ViewerTest):
     def text_reach(self, shot):
         """The rightmost column of the label band with dark text pixels, or 0."""
         return max((x for x, _, c in self.pixels(shot, LABEL_BAND) if dark(c)), default=0)
+
+
+OPENBOX_RULES = """<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+ <applications>%s</applications>
+</openbox_config>
+"""
+
+
+class WindowManager(ViewerTest):
+    """The viewer under openbox, whose rule for the viewer's windows (RULE, inside an
+    <application class="iniview"> element) asks for a start state, as a user's desktop may. Once
+    in the normal state the window has its designed place, frame included."""
+
+    RULE = ""
+
+    def environment(self, environment):
+        config = os.path.join(self.folder, "openbox.xml")
+        with open(config, "w") as rules:
+            rules.write(OPENBOX_RULES % ('<application class="iniview">%s</application>'
+                                         % self.RULE if self.RULE else ""))
+        # Openbox keeps a cache folder of its own: in the test's folder.
+        manager = subprocess.Popen(
+            ["openbox", "--sm-disable", "--config-file", config],
+            env=dict(environment, XDG_CACHE_HOME=self.folder, XDG_CONFIG_HOME=self.folder),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(xserver.stop, manager, WAIT)
+        root = self.server.display.screen().root
+        check = self.server.display.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        wait_for("openbox to manage the screen",
+                 lambda: root.get_full_property(check, Xatom.WINDOW))
+        return environment
+
+    def managed_window(self):
+        """The main window, once the window manager lists it."""
+        d = self.server.display
+        clients = d.intern_atom("_NET_CLIENT_LIST")
+
+        def listed():
+            found = d.screen().root.get_full_property(clients, Xatom.WINDOW)
+            for id in found.value if found else []:
+                window = d.create_resource_object("window", id)
+                if window.get_wm_name() == "Form1":
+                    return window
+            return None
+        return wait_for('the window manager to list "Form1"', listed)
+
+    def states(self, window):
+        """The window's _NET_WM_STATE names and whether the window manager shows it (WM_STATE
+        NormalState) rather than keeping it as an icon (IconicState)."""
+        d = self.server.display
+        net = window.get_full_property(d.intern_atom("_NET_WM_STATE"), Xatom.ATOM)
+        wm_state = d.intern_atom("WM_STATE")
+        icccm = window.get_full_property(wm_state, wm_state)
+        shown = bool(icccm) and icccm.value[0] == 1
+        return {d.get_atom_name(atom) for atom in (net.value if net else [])}, shown
+
+    def outer_place(self, window):
+        """The window's place and size with the frame the window manager gives it."""
+        left, top, width, height = self.place_of(window)
+        extents = window.get_full_property(
+            self.server.display.intern_atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL)
+        frame_left, frame_right, frame_top, frame_bottom = extents.value if extents else (0,) * 4
+        return (left - frame_left, top - frame_top, width + frame_left + frame_right,
+                height + frame_top + frame_bottom)
+
+    def ping(self, window):
+        """Returns once the viewer has answered a _NET_WM_PING: it has handled every event sent
+        to it before. The answer goes to the root window, for whoever listens to its structure
+        events."""
+        d = display.Display(self.server.name)  # its own connection, for the answer alone
+        try:
+            root = d.screen().root
+            root.change_attributes(event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
+            ping = d.intern_atom("_NET_WM_PING")
+            stamp = int(time.monotonic() * 1000) & 0xFFFFFFFF
+            d.create_resource_object("window", window.id).send_event(
+                protocol.event.ClientMessage(
+                    window=window.id, client_type=d.intern_atom("WM_PROTOCOLS"),
+                    data=(32, [ping, stamp, window.id, 0, 0])))
+            d.flush()
+
+            def answered():
+                while d.pending_events():
+                    event = d.next_event()
+                    if (event.type == X.ClientMessage and event.data[1][0] == ping
+                            and event.data[1][1] == stamp):
+                        return True
+                return False
+            wait_for("the viewer to answer a ping", answered)
+        finally:
+            d.close()
+
+    def settle(self, window):
+        """Lets the viewer finish what its start or a change of state set off: it has answered
+        twice, so it has also handled what it posted itself meanwhile, and the window manager
+        has acted on that by the time the screen has settled."""
+        self.ping(window)
+        self.ping(window)
+        self.settled_screen()
+
+    def request(self, window, message, *data):
+        """Sends the window manager a request about `window`, as a taskbar does."""
+        d = self.server.display
+        event = protocol.event.ClientMessage(
+            window=window, client_type=d.intern_atom(message),
+            data=(32, (list(data) + [0] * 5)[:5]))
+        d.screen().root.send_event(
+            event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        d.flush()
+
+    def assert_restores_to_the_designed_place(self, window):
+        wait_for("the normal state", lambda: self.states(window) == (set(), True))
+        wait_for("the designed place", lambda: self.outer_place(window) == WINDOW)
+        self.settle(window)
+        self.assertEqual(self.states(window), (set(), True))
+        self.assertEqual(self.outer_place(window), WINDOW)
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+
+class NormalStart(WindowManager):
+    def test_starts_normal_at_its_designed_place(self):
+        self.assert_restores_to_the_designed_place(self.managed_window())
+
+
+class MaximisedStart(WindowManager):
+    RULE = "<maximized>yes</maximized>"
+    MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+
+    def test_stays_maximised_and_restores_to_its_designed_place(self):
+        window = self.managed_window()
+        wait_for("the maximised state", lambda: self.states(window) == (self.MAXIMISED, True))
+        self.settle(window)
+        self.assertEqual(self.states(window), (self.MAXIMISED, True))
+        self.request(window, "_NET_WM_STATE", 0, *(self.server.display.intern_atom(name)
+                                                   for name in sorted(self.MAXIMISED)))
+        self.assert_restores_to_the_designed_place(window)
+
+
+class MinimisedStart(WindowManager):
+    RULE = "<iconic>yes</iconic>"
+
+    def test_stays_minimised_and_restores_to_its_designed_place(self):
+        window = self.managed_window()
+        minimised = ({"_NET_WM_STATE_HIDDEN"}, False)
+        wait_for("the minimised state", lambda: self.states(window) == minimised)
+        self.settle(window)
+        self.assertEqual(self.states(window), minimised)
+        self.request(window, "_NET_ACTIVE_WINDOW", 2, X.CurrentTime)  # 2: from a taskbar
+        self.assert_restores_to_the_designed_place(window)
 
 
 class Arguments(ViewerTest):

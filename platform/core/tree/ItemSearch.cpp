@@ -6,16 +6,15 @@
 
 namespace iniview {
 
-ItemSearch::ItemSearch(ItemTexts texts, std::size_t count, Test test, Goal goal, std::size_t start,
-    bool forward, unsigned workers)
+ItemSearch::ItemSearch(ItemTexts texts, std::size_t count, MakeTest makeTest, Goal goal,
+    std::size_t start, bool forward)
     : texts_(std::move(texts))
     , count_(count)
-    , test_(std::move(test))
+    , makeTest_(std::move(makeTest))
     , goal_(goal)
     , start_(count == 0 ? 0 : start % count)
     , forward_(forward)
     , chunks_((count + stretch - 1) / stretch)
-    , working_(std::max(1u, workers))
 {
     if (goal_ == Goal::count)
         counts_.assign(chunks_, 0);
@@ -26,35 +25,58 @@ std::size_t ItemSearch::itemAt(std::size_t position) const
     return forward_ ? (start_ + position) % count_ : (start_ + count_ - position) % count_;
 }
 
-bool ItemSearch::Work()
+bool ItemSearch::Work(Clock::time_point until)
 {
-    for (;;) {
-        if (Cancelled())
-            break;
-        const std::size_t chunk = next_.fetch_add(1, std::memory_order_relaxed);
-        if (chunk >= chunks_)
-            break;
-        if (goal_ == Goal::count) {
-            countIn(chunk);
-            continue;
+    try {
+        if (chunks_ == 0)
+            return complete();
+        const Test test = makeTest_();
+        while (!stop_.load(std::memory_order_relaxed)) {
+            const std::size_t chunk = next_.fetch_add(1, std::memory_order_relaxed);
+            if (chunk >= chunks_)
+                break;
+            if (goal_ == Goal::count)
+                countIn(chunk, test);
+            // Stretches are taken in order, so once one before this holds a match, all later
+            // ones are of no use.
+            else if (chunk * stretch <= best_.load(std::memory_order_relaxed))
+                findIn(chunk, test);
+            // Whoever ends the last stretch has seen every other's results.
+            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_)
+                return complete();
+            if (Clock::now() >= until)
+                break;
         }
-        // Stretches are taken in order, so once one before this holds a match, all later
-        // ones are of no use.
-        if (chunk * stretch > best_.load(std::memory_order_relaxed))
-            break;
-        findIn(chunk);
+        return false;
+    } catch (...) {
+        // A failed stretch never counts as done, so only this call can complete the search.
+        if (failed_.exchange(true))
+            return false;
+        stop_.store(true, std::memory_order_relaxed);
+        return complete(std::current_exception());
     }
-    return working_.fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
-void ItemSearch::findIn(std::size_t chunk)
+bool ItemSearch::complete(std::exception_ptr failure)
+{
+    // Stretches cut short by a cancel or by another's failure count as done, but prove nothing.
+    if (Cancelled() || (!failure && failed_.load()))
+        return false;
+    if (claimed_.exchange(true))
+        return false;
+    failure_ = std::move(failure);
+    complete_.store(true, std::memory_order_release);
+    return true;
+}
+
+void ItemSearch::findIn(std::size_t chunk, const Test &test)
 {
     const std::size_t first = chunk * stretch;
     const std::size_t last = std::min(count_, first + stretch);
     for (std::size_t position = first; position < last; ++position) {
-        if ((position & 255) == 0 && Cancelled())
+        if ((position & 255) == 0 && stop_.load(std::memory_order_relaxed))
             return;
-        if (test_(texts_.Text(itemAt(position)))) {
+        if (test(texts_.Text(itemAt(position)), stop_)) {
             std::size_t known = best_.load(std::memory_order_relaxed);
             while (position < known && !best_.compare_exchange_weak(known, position)) { }
             return;
@@ -62,15 +84,15 @@ void ItemSearch::findIn(std::size_t chunk)
     }
 }
 
-void ItemSearch::countIn(std::size_t chunk)
+void ItemSearch::countIn(std::size_t chunk, const Test &test)
 {
     const std::size_t first = chunk * stretch;
     const std::size_t last = std::min(count_, first + stretch);
     std::uint32_t accepted = 0;
     for (std::size_t item = first; item < last; ++item) {
-        if ((item & 255) == 0 && Cancelled())
+        if ((item & 255) == 0 && stop_.load(std::memory_order_relaxed))
             return;
-        accepted += test_(texts_.Text(item)) ? 1 : 0;
+        accepted += test(texts_.Text(item), stop_) ? 1 : 0;
     }
     counts_[chunk] = accepted;
 }
@@ -92,8 +114,11 @@ std::size_t ItemSearch::CountBefore(std::size_t item) const
     const std::size_t chunk = item / stretch;
     std::size_t before = std::accumulate(
         counts_.begin(), counts_.begin() + static_cast<std::ptrdiff_t>(chunk), std::size_t(0));
+    if (chunk * stretch == item)
+        return before;
+    const Test test = makeTest_();
     for (std::size_t at = chunk * stretch; at < item; ++at)
-        before += test_(texts_.Text(at)) ? 1 : 0;
+        before += test(texts_.Text(at), stop_) ? 1 : 0;
     return before;
 }
 

@@ -3,8 +3,10 @@
 #include "core/tree/ItemTexts.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <string_view>
@@ -13,59 +15,88 @@
 namespace iniview {
 
 // One search through the items of an outline for those whose text a test accepts, shared by
-// several threads: each calls Work(), which takes stretches of items in turn until none is
-// left, so the work spreads over whoever calls it and nothing waits for anyone.
+// whoever works on it: each call of Work() takes stretches of items in turn until none is
+// left, so the work spreads over the threads that call it and nothing waits for anyone.
 //
 // Goal::first looks for the first accepted item in an order that starts at a given item and
 // goes forward or backward through all items, wrapping around at the end; stretches beyond one
 // known to hold a match are skipped, so a near match costs little. Goal::count counts every
 // accepted item and keeps the count per stretch, so the rank of any item costs one stretch.
-//
-// The test is called on several threads at once and must be safe for that.
 class ItemSearch
 {
 public:
-    using Test = std::function<bool(std::string_view)>;
+    using Clock = std::chrono::steady_clock;
+    // Whether the text of an item is accepted. `stop` turns true once the search is cancelled
+    // or has failed; a test of a long text may then give up, as its answer no longer counts.
+    using Test = std::function<bool(std::string_view text, const std::atomic<bool> &stop)>;
+    // Makes the test for one call of Work(), on the thread that calls it, so that a test may
+    // keep scratch space of its own. It and its tests may throw; the search then fails.
+    using MakeTest = std::function<Test()>;
     enum class Goal { first, count };
     static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     // Items per stretch: a few hundred kilobytes of text, well below a millisecond each.
     static constexpr std::size_t stretch = 4096;
 
-    // A search of the `count` items of `texts`, started by `workers` calls of Work(). For
-    // Goal::first the order starts at `start` (below `count`, unless `count` is 0).
-    ItemSearch(ItemTexts texts, std::size_t count, Test test, Goal goal, std::size_t start,
-        bool forward, unsigned workers);
+    // A search of the `count` items of `texts`. For Goal::first the order starts at `start`
+    // (below `count`, unless `count` is 0).
+    ItemSearch(ItemTexts texts, std::size_t count, MakeTest makeTest, Goal goal, std::size_t start,
+        bool forward);
 
-    // Searches until nothing is left or Cancel(); safe on several threads at once. Returns
-    // true on exactly one call: the last of the `workers` to end, after which the result is
-    // final (or the search cancelled).
-    bool Work();
-    // Makes every Work() end soon; safe on any thread.
-    void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    // Takes stretches until none is left, the search is cancelled or has failed, or `until`
+    // has passed (checked between stretches); safe on several threads at once. Returns true on
+    // exactly one call of a search that is not cancelled: the one after which the result is
+    // final, or which met the search's failure. Never throws.
+    bool Work(Clock::time_point until = Clock::time_point::max());
+    // Makes every Work() end soon; safe on any thread. A cancelled search never completes.
+    void Cancel()
+    {
+        cancelled_.store(true, std::memory_order_relaxed);
+        stop_.store(true, std::memory_order_relaxed);
+    }
     bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+    // Whether nothing is left for Work() to do: every stretch taken, the search given up, or
+    // (for a search of no items) completed.
+    bool Exhausted() const
+    {
+        return stop_.load(std::memory_order_relaxed) || Complete()
+            || (chunks_ > 0 && next_.load(std::memory_order_relaxed) >= chunks_);
+    }
+    // Whether a call of Work() has returned true.
+    bool Complete() const { return complete_.load(std::memory_order_acquire); }
 
-    // Once Work() has returned true: for Goal::first the first accepted item in the order, or
+    // Once complete: what made the search fail (the first failure of a test), or null.
+    std::exception_ptr Failure() const { return failure_; }
+    // Once complete and not failed: for Goal::first the first accepted item in the order, or
     // `none`; for Goal::count the accepted items, and those before `item` (at most `count`),
-    // which calls the test on at most one stretch of items.
+    // which tests at most one stretch of items, on the calling thread (and may throw).
     std::size_t Found() const;
     std::size_t Count() const;
     std::size_t CountBefore(std::size_t item) const;
 
 private:
     std::size_t itemAt(std::size_t position) const;
-    void findIn(std::size_t chunk);
-    void countIn(std::size_t chunk);
+    void findIn(std::size_t chunk, const Test &test);
+    void countIn(std::size_t chunk, const Test &test);
+    // Claims completion for the calling Work(), with `failure` when it met one.
+    bool complete(std::exception_ptr failure = nullptr);
 
     const ItemTexts texts_;
     const std::size_t count_;
-    const Test test_;
+    const MakeTest makeTest_;
     const Goal goal_;
     const std::size_t start_;
     const bool forward_;
     const std::size_t chunks_;
     std::atomic<std::size_t> next_ { 0 };
-    std::atomic<unsigned> working_;
+    // Stretches whose work is over, done or skipped.
+    std::atomic<std::size_t> done_ { 0 };
+    // Set on Cancel() and on a failure: what the tests are given as `stop`.
+    std::atomic<bool> stop_ { false };
     std::atomic<bool> cancelled_ { false };
+    std::atomic<bool> failed_ { false };
+    std::atomic<bool> claimed_ { false };
+    std::atomic<bool> complete_ { false };
+    std::exception_ptr failure_; // written once, by the thread that set failed_
     // Goal::first: the position in the order of the first match known so far.
     std::atomic<std::size_t> best_ { none };
     // Goal::count: the accepted items of each stretch; each is written by one thread only.

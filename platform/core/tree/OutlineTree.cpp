@@ -9,8 +9,25 @@
 
 namespace iniview {
 
+void OutlineTree::AddObserver(OutlineTreeObserver *observer)
+{
+    observers_.push_back(observer);
+}
+
+void OutlineTree::RemoveObserver(OutlineTreeObserver *observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+template<typename Tell> void OutlineTree::tell(Tell tell)
+{
+    for (std::size_t at = 0; at < observers_.size(); ++at)
+        tell(*observers_[at]);
+}
+
 void OutlineTree::Clear()
 {
+    const bool hadItems = !items_.empty();
     rows_.clear();
     rows_.shrink_to_fit();
     items_.clear();
@@ -20,6 +37,8 @@ void OutlineTree::Clear()
     deepLevels_.clear();
     deepLevels_.shrink_to_fit();
     texts_ = ItemTexts();
+    if (hadItems)
+        tell([](OutlineTreeObserver &observer) { observer.TreeReset(); });
 }
 
 unsigned OutlineTree::deepLevel(Item item) const
@@ -73,6 +92,7 @@ void OutlineTree::Assign(const TStringList &lines)
         if (blanks > depth + 1) {
             closeDownTo(0, static_cast<Item>(items_.size()));
             showTopItems();
+            tell([](OutlineTreeObserver &observer) { observer.TreeReset(); });
             throw EOutlineError("File load error");
         }
         const std::size_t level = std::min(blanks, depth);
@@ -89,6 +109,7 @@ void OutlineTree::Assign(const TStringList &lines)
     }
     closeDownTo(0, static_cast<Item>(items_.size()));
     showTopItems();
+    tell([](OutlineTreeObserver &observer) { observer.TreeReset(); });
 }
 
 void OutlineTree::showTopItems()
@@ -111,20 +132,24 @@ std::size_t OutlineTree::FirstRowFrom(Item item) const
         std::lower_bound(rows_.begin(), rows_.end(), item) - rows_.begin());
 }
 
+void OutlineTree::Reveal(Item item)
+{
+    std::vector<Item> closed;
+    for (Item up = items_[item].parent; up != none; up = items_[up].parent) {
+        if (!Expanded(up))
+            closed.push_back(up);
+    }
+    // From the top down, so that each is shown by the time it is expanded.
+    for (auto up = closed.rbegin(); up != closed.rend(); ++up)
+        Expand(*up);
+}
+
 void OutlineTree::Expand(Item item)
 {
     if (Expanded(item) || !HasChildren(item))
         return;
-    if (RowOf(item) == noRow) {
-        // Hidden: open its collapsed ancestors from the top down, each of them visible by then.
-        std::vector<Item> closed;
-        for (Item up = items_[item].parent; up != none; up = items_[up].parent) {
-            if (!Expanded(up))
-                closed.push_back(up);
-        }
-        for (auto up = closed.rbegin(); up != closed.rend(); ++up)
-            Expand(*up);
-    }
+    if (RowOf(item) == noRow)
+        Reveal(item);
     const std::size_t row = RowOf(item);
     std::vector<Item> children;
     for (Item child = item + 1; child < End(item); child = End(child))
@@ -132,6 +157,10 @@ void OutlineTree::Expand(Item item)
     rows_.insert(
         rows_.begin() + static_cast<std::ptrdiff_t>(row + 1), children.begin(), children.end());
     setExpanded(item, true);
+    tell([&](OutlineTreeObserver &observer) {
+        observer.RowsShown(row + 1, row + 1 + children.size());
+        observer.ExpandedChanged(item);
+    });
 }
 
 void OutlineTree::Collapse(Item item)
@@ -139,13 +168,16 @@ void OutlineTree::Collapse(Item item)
     if (!Expanded(item))
         return;
     const std::size_t row = RowOf(item);
+    const std::size_t last = FirstRowFrom(End(item));
+    tell([&](OutlineTreeObserver &observer) { observer.RowsHiding(row + 1, last); });
     const auto first = rows_.begin() + static_cast<std::ptrdiff_t>(row + 1);
-    const auto last = std::lower_bound(first, rows_.end(), End(item));
+    const auto end = rows_.begin() + static_cast<std::ptrdiff_t>(last);
     // Only visible descendants can be expanded, so these are all the flags to clear.
-    for (auto shown = first; shown != last; ++shown)
+    for (auto shown = first; shown != end; ++shown)
         setExpanded(*shown, false);
-    rows_.erase(first, last);
+    rows_.erase(first, end);
     setExpanded(item, false);
+    tell([&](OutlineTreeObserver &observer) { observer.ExpandedChanged(item); });
 }
 
 void OutlineTree::ExpandAll(Item item)
@@ -156,17 +188,49 @@ void OutlineTree::ExpandAll(Item item)
         Expand(item);
     const std::size_t row = RowOf(item);
     const Item end = End(item);
-    const auto first = rows_.begin() + static_cast<std::ptrdiff_t>(row + 1);
-    const auto last = std::lower_bound(first, rows_.end(), end);
-    // Every descendant becomes visible: replace the visible ones with the whole range.
+    const std::size_t last = FirstRowFrom(end);
+    const std::size_t shown = last - row - 1;
     const std::size_t all = end - item - 1;
-    const auto at = rows_.erase(first, last);
+    // Room first, so that once rows start to go nothing can fail.
+    rows_.reserve(rows_.size() - shown + all);
+    // Every descendant becomes visible: the visible ones make way for the whole range.
+    tell([&](OutlineTreeObserver &observer) { observer.RowsHiding(row + 1, last); });
+    const auto first = rows_.begin() + static_cast<std::ptrdiff_t>(row + 1);
+    const auto at = rows_.erase(first, first + static_cast<std::ptrdiff_t>(shown));
     const auto place = rows_.insert(at, all, 0);
     std::iota(place, place + static_cast<std::ptrdiff_t>(all), item + 1);
     for (Item descendant = item + 1; descendant < end; ++descendant) {
         if (HasChildren(descendant))
             setExpanded(descendant, true);
     }
+    tell([&](OutlineTreeObserver &observer) {
+        observer.RowsShown(row + 1, row + 1 + all);
+        for (Item descendant = item + 1; descendant < end; ++descendant) {
+            if (HasChildren(descendant))
+                observer.ExpandedChanged(descendant);
+        }
+    });
+}
+
+void OutlineTree::ExpandExactly(const std::vector<Item> &items)
+{
+    const auto count = static_cast<Item>(items_.size());
+    for (Item item = 0; item < count; ++item)
+        setExpanded(item, false);
+    // Shown items in document order: each expanded one's children follow it, a collapsed
+    // one's descendants are passed over. Only a shown item is expanded, so a collapsed item
+    // never has an expanded descendant, whatever `items` holds.
+    rows_.clear();
+    auto wanted = items.begin();
+    for (Item item = 0; item < count;) {
+        rows_.push_back(item);
+        while (wanted != items.end() && *wanted < item)
+            ++wanted;
+        const bool expand = wanted != items.end() && *wanted == item && HasChildren(item);
+        setExpanded(item, expand);
+        item = expand ? item + 1 : End(item);
+    }
+    tell([](OutlineTreeObserver &observer) { observer.TreeReset(); });
 }
 
 } // namespace iniview

@@ -3,6 +3,7 @@
 #include "core/lines/MemoryBlock.h"
 #include "core/lines/TStringList.h"
 #include "core/tree/ItemTexts.h"
+#include "core/tree/OutlineTreeObserver.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,10 @@ namespace iniview {
 //
 // Invariant: a collapsed item has no expanded descendant, so expanding an item shows exactly
 // its children, and collapsing it hides exactly the rows after its own up to End(item).
+//
+// Observers are told of every change of the rows (OutlineTreeObserver), after the tree has
+// made it whole; a failure raised by an observer leaves the tree changed and goes on to the
+// caller, and the observers after it are not told.
 class OutlineTree
 {
 public:
@@ -34,7 +39,11 @@ public:
     static constexpr Item none = std::numeric_limits<Item>::max();
     static constexpr std::size_t noRow = std::numeric_limits<std::size_t>::max();
 
-    // Removes all items; never fails.
+    // `observer` is told of the changes from now on, until RemoveObserver; it must outlive that.
+    void AddObserver(OutlineTreeObserver *observer);
+    void RemoveObserver(OutlineTreeObserver *observer);
+
+    // Removes all items. Never fails, unless an observer raises.
     void Clear();
 
     // Removes all items, then places each line of `lines` in list order: a line with t leading
@@ -67,13 +76,19 @@ public:
     Item NextSibling(Item item) const;
     bool Expanded(Item item) const { return items_[item].end & expandedFlag; }
 
-    // Expands `item`, showing its children collapsed; an invisible item's ancestors are
-    // expanded first. Does nothing to an item without children or already expanded.
+    // Expands `item`, showing its children collapsed; an invisible item is revealed first.
+    // Does nothing to an item without children or already expanded.
     void Expand(Item item);
+    // Makes `item` visible: expands its collapsed ancestors, from the top down.
+    void Reveal(Item item);
     // Collapses `item` and all its descendants. Does nothing to a collapsed item.
     void Collapse(Item item);
     // Expands `item` and every descendant that has children.
     void ExpandAll(Item item);
+    // Expands exactly `items` and collapses every other item, in one pass over the tree, and
+    // tells observers TreeReset. `items` is in document order, and holds the parent of each of
+    // them that is not a top item; items without children are passed over.
+    void ExpandExactly(const std::vector<Item> &items);
 
     std::size_t RowCount() const { return rows_.size(); }
     Item ItemAtRow(std::size_t row) const { return rows_[row]; }
@@ -100,6 +115,7 @@ private:
     unsigned deepLevel(Item item) const;
     void setExpanded(Item item, bool expanded);
     void showTopItems();
+    template<typename Tell> void tell(Tell tell);
 
     ItemTexts texts_;
     std::vector<Node, BlockAllocator<Node>> items_;
@@ -107,6 +123,17 @@ private:
     // The levels of deep items, in item order.
     std::vector<std::pair<Item, unsigned>> deepLevels_;
     std::vector<Item, BlockAllocator<Item>> rows_;
+    // Observers belong to one tree: a copy of the tree starts without any, and assigning a tree
+    // keeps those of the one assigned to.
+    struct Observers : std::vector<OutlineTreeObserver *>
+    {
+        Observers() = default;
+        Observers(const Observers &)
+            : std::vector<OutlineTreeObserver *>()
+        { }
+        Observers &operator=(const Observers &) { return *this; }
+    };
+    Observers observers_;
 };
 
 } // namespace iniview

@@ -1,6 +1,6 @@
 #include "widgets/controls/TButton.h"
 
-#include "widgets/frame/TApplication.h"
+#include "widgets/base/Guard.h"
 
 TButton::TButton(QWidget *parent)
     : QPushButton(parent)
@@ -9,5 +9,5 @@ TButton::TButton(QWidget *parent)
     setDefault(false);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QPushButton::clicked, this,
-        [this] { TApplication::Guard([this] { emit OnClick(this); }); });
+        [this] { iniview::Guard([this] { emit OnClick(this); }); });
 }

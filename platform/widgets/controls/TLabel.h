@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/frame/ControlFont.h"
+#include "widgets/base/ControlFont.h"
 
 #include <QString>
 #include <QWidget>

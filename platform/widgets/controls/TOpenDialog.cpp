@@ -114,6 +114,8 @@ QFileDialog &TOpenDialog::prepare()
     // dialog makes, renames and deletes no files either.
     dialog_->setOption(QFileDialog::HideNameFilterDetails);
     dialog_->setOption(QFileDialog::ReadOnly);
+    // Drawing the list opens no file: some block for good when read.
+    dialog_->setIconProvider(&icons_);
     configure();
     return *dialog_;
 }
@@ -159,14 +161,25 @@ void TOpenDialog::configure()
     else if (!initialDir_.isEmpty() && QFileInfo(initialDir_).isDir())
         folder = QFileInfo(initialDir_).absoluteFilePath();
     dialog.setDirectory(folder);
-    if (named) {
-        dialog.selectFile(
-            folder == current.absolutePath() ? current.absoluteFilePath() : current.fileName());
-    } else if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
-        // Qt's widget dialog keeps what was typed in a cancelled run; there is no call that
-        // empties its file name field, so it is found by Qt's name for it.
+    // Qt's widget dialog offers no public access to its file name field; it is found by Qt's
+    // name for it. The desktop's own dialog has none.
+    QLineEdit *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (named && (folder == current.absolutePath() || !name)) {
+        dialog.selectFile(current.absoluteFilePath());
+    } else if (named) {
+        // The file's folder is missing: the whole path is offered, so that Open gives back
+        // this file and not one of that name in the folder shown. Selecting it would make the
+        // dialog go to the missing folder.
+        name->setText(current.absoluteFilePath());
+    } else if (name) {
+        // The dialog keeps what was typed in a cancelled run.
         name->clear();
     }
+    // Typing replaces the offered name. The dialog selects it only when its field gains the
+    // focus as the dialog is shown, and a press soon after the last run, before the window
+    // system has taken the focus from the hidden dialog, gives it none.
+    if (name)
+        name->selectAll();
     const qsizetype index = std::clamp<qsizetype>(filterIndex_ - 1, 0, filters.size() - 1);
     const QString type = filters.value(index);
     // With its details hidden the dialog names the selected type by its description.

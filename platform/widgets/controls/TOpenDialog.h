@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/controls/FileNameIconProvider.h"
+
 #include <QFileDialog>
 #include <QPointer>
 #include <QString>
@@ -63,6 +65,7 @@ private:
     // current folder while FileName names no folder that exists, with FilterIndex's type.
     void configure();
 
+    iniview::FileNameIconProvider icons_; // outlives the dialog, which does not own it
     QPointer<QFileDialog> dialog_; // a child of the window, so that it stands over it
     QString filter_;
     int filterIndex_ = 1;

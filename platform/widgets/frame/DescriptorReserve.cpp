@@ -2,8 +2,6 @@
 
 #include "core/failures/Exception.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -20,13 +18,11 @@ namespace {
 // and one for a window's shared memory while it is sized. Twice the 6 it took here.
 constexpr long forBox = 12;
 
-// A whole session took 10 here, besides one for each of the finder's threads (one per CPU:
-// each thread's event loop holds a descriptor); twice that, because a desktop adds its
+// What a whole session took at its peak here (the main window, the file dialog with its
+// folder watch and reader thread, a file being read, find, a box over it all): 12, whatever
+// the number of CPUs, as the search threads hold none. Twice that, since a desktop adds its
 // session bus, the accessibility bridge and a platform theme.
-long forSession()
-{
-    return 24 + std::max(1, QThread::idealThreadCount());
-}
+constexpr long forSession = 24;
 
 void require(long free, long needed)
 {
@@ -41,10 +37,10 @@ DescriptorReserve::DescriptorReserve()
     rlimit limit {};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return;
-    const long most = std::max(forBox, forSession());
     const rlim_t end = std::min<rlim_t>(limit.rlim_cur, INT_MAX);
-    // Number by number, so that the count takes no descriptor of its own and stops at `most`.
-    for (rlim_t fd = 0; fd < end && free_ < most; ++fd) {
+    // Number by number, so that the count takes no descriptor of its own and stops at the most
+    // asked for.
+    for (rlim_t fd = 0; fd < end && free_ < forSession; ++fd) {
         if (fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF)
             ++free_;
     }
@@ -57,7 +53,7 @@ void DescriptorReserve::RequireForBox() const
 
 void DescriptorReserve::RequireForSession() const
 {
-    require(free_, forSession());
+    require(free_, forSession);
 }
 
 } // namespace iniview

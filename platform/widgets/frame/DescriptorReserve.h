@@ -18,7 +18,7 @@ public:
     // show one message box.
     void RequireForBox() const;
     // Raises it when fewer were free than a whole session takes at its peak: Qt with its
-    // windows, the file dialog, a file being read and one thread of the finder per CPU.
+    // windows, the file dialog and a file being read.
     void RequireForSession() const;
 
 private:

@@ -1,11 +1,7 @@
 #include "widgets/frame/FormReader.h"
 
 #include "core/failures/EReadError.h"
-#include "widgets/controls/TButton.h"
-#include "widgets/controls/TLabel.h"
-#include "widgets/controls/TOpenDialog.h"
 #include "widgets/frame/TForm.h"
-#include "widgets/outline/TOutline.h"
 
 #include <QColor>
 #include <QIODevice>
@@ -296,14 +292,8 @@ void FormReader::readConnection()
 
 QWidget *FormReader::makeControl(const QString &className, QWidget &parent)
 {
-    if (className == u"TButton")
-        return new TButton(&parent);
-    if (className == u"TLabel")
-        return new TLabel(&parent);
-    if (className == u"TOutline")
-        return new TOutline(&parent);
-    if (className == u"TOpenDialog")
-        return new TOpenDialog(&parent);
+    if (QWidget *control = form_.Controls().Make(className, parent))
+        return control;
     fail(QStringLiteral("Class %1 not found").arg(className));
 }
 

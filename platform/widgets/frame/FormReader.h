@@ -16,7 +16,7 @@ namespace iniview {
 // existing form:
 // - the top-level <widget> is the form itself: its name becomes the form's object name and
 //   its <property> elements are written to the form by name;
-// - each <widget> inside it is one of our controls (TButton, TLabel, TOutline, TOpenDialog),
+// - each <widget> inside it is a control of one of the form's classes (TForm::Controls),
 //   created on the form's client area (or on the enclosing control) in document order, named,
 //   and given its properties; a control whose name is that of a property of the form pointing
 //   to a control (a published component) is written to that property, and every published

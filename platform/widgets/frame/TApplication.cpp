@@ -1,12 +1,14 @@
 #include "widgets/frame/TApplication.h"
 
 #include "core/ExtractFileName.h"
-#include "core/failures/EOutOfMemory.h"
 #include "core/failures/Exception.h"
 #include "core/lines/ReadOnlyFile.h"
 #include "text/DisplayText.h"
+#include "widgets/base/ErrorBox.h"
+#include "widgets/base/FailureText.h"
+#include "widgets/base/Guard.h"
+#include "widgets/base/GuardedApplication.h"
 #include "widgets/frame/DescriptorReserve.h"
-#include "widgets/frame/ErrorBox.h"
 #include "widgets/frame/PaintThreads.h"
 #include "widgets/frame/StartupEnvironment.h"
 
@@ -22,38 +24,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dlfcn.h>
-#include <exception>
-#include <new>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-// The Qt application object, with every event's handling guarded.
-class TApplication::GuardedApplication : public QApplication
-{
-public:
-    GuardedApplication(int &argc, char **argv, TApplication &owner)
-        : QApplication(argc, argv)
-        , owner_(owner)
-    { }
-
-    TApplication &Owner() const { return owner_; }
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (...) {
-            TApplication::HandleException();
-        }
-        return true;
-    }
-
-private:
-    TApplication &owner_;
-};
 
 namespace {
 
@@ -70,7 +45,7 @@ void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &
         return;
     }
     const std::string text
-        = TApplication::StartupFailureText(Exception(message.trimmed().toStdString()));
+        = iniview::StartupFailureText(Exception(message.trimmed().toStdString()));
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
     _exit(1);
@@ -120,12 +95,13 @@ TApplication::TApplication(int &argc, char **argv)
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     {
         const iniview::StartupEnvironment startup;
-        qt_ = std::make_unique<GuardedApplication>(qtArgc_, qtArgv_, *this);
+        qt_ = std::make_unique<iniview::GuardedApplication>(qtArgc_, qtArgv_);
     }
     qInstallMessageHandler(previous);
     iniview::PaintThreads::Start();
 
     title_ = TitleFromPath(executablePath());
+    qt_->SetTitle(title_);
     QCoreApplication::setApplicationName(title_);
     QGuiApplication::setDesktopFileName(QStringLiteral("iniview"));
     if (const QIcon icon = mainIcon(); !icon.isNull())
@@ -150,13 +126,17 @@ void TApplication::adopt(std::unique_ptr<TForm> form)
     forms_.push_back(std::move(form));
     if (!mainForm_) {
         mainForm_ = &adopted;
+        qt_->SetMainWindow(&adopted);
+        // The taskbar entry is the application's: desktops that label it with the window's
+        // icon name show the title there, while the caption stays the form's.
+        adopted.setWindowIconText(title_);
         QObject::connect(&adopted, &TForm::Closed, qt_.get(), [this] { Terminate(); });
     }
 }
 
 void TApplication::created(TForm &form)
 {
-    Guard([&form] { form.DoCreate(); });
+    iniview::Guard([&form] { form.DoCreate(); });
     if (&form == mainForm_)
         form.winId(); // the native window exists from now on, still hidden
 }
@@ -175,47 +155,7 @@ void TApplication::Terminate()
 
 void TApplication::ShowException(const Exception &failure)
 {
-    if (QWidget *grabber = QWidget::mouseGrabber())
-        grabber->releaseMouse();
-    showMessage(mainForm_, title_, iniview::DisplayText(DisplayMessage(failure.Message())));
-}
-
-void TApplication::WithCaughtFailure(const std::function<void(const Exception &)> &use)
-{
-    try {
-        throw;
-    } catch (const Exception &failure) {
-        use(failure);
-    } catch (const std::bad_alloc &) {
-        use(iniview::EOutOfMemory());
-    } catch (const std::exception &failure) {
-        use(Exception(failure.what()));
-    } catch (...) {
-        use(Exception("Unknown failure"));
-    }
-}
-
-void TApplication::HandleException()
-{
-    WithCaughtFailure([](const Exception &failure) {
-        if (auto *application = dynamic_cast<GuardedApplication *>(QCoreApplication::instance())) {
-            application->Owner().ShowException(failure);
-            return;
-        }
-        // No frame to show it: passing over it in silence would hide the failure.
-        const std::string text = StartupFailureText(failure);
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
-    });
-}
-
-void TApplication::Guard(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (...) {
-        HandleException();
-    }
+    qt_->ShowException(failure);
 }
 
 QString TApplication::TitleFromPath(const QString &executablePath)
@@ -228,33 +168,6 @@ QString TApplication::TitleFromPath(const QString &executablePath)
     if (stop >= 0)
         name.truncate(stop);
     return name.left(1) + name.mid(1).toLower();
-}
-
-std::string TApplication::DisplayMessage(const std::string &message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        return message + ".";
-    return message;
-}
-
-std::string TApplication::StartupFailureText(const Exception &failure)
-{
-    // The failing code is where the failure was raised; its module and offset come from the
-    // dynamic loader.
-    const void *origin = failure.Origin();
-    Dl_info module {};
-    std::string moduleName = "iniview";
-    std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(origin);
-    if (origin && dladdr(origin, &module) && module.dli_fname) {
-        moduleName = std::string(iniview::ExtractFileName(module.dli_fname));
-        offset -= reinterpret_cast<std::uintptr_t>(module.dli_fbase);
-    }
-    char address[32];
-    std::snprintf(address, sizeof address, "%08llX", static_cast<unsigned long long>(offset));
-    const std::string &message = failure.Message();
-    const bool stop = message.empty() || message.back() == '.';
-    return "Exception " + std::string(failure.ClassName()) + " in module " + moduleName + " at "
-        + address + ".\r\n" + message + (stop ? "" : ".") + "\r\n";
 }
 
 int TApplication::Execute(int &argc, char **argv, const std::function<void(TApplication &)> &entry)
@@ -270,8 +183,8 @@ int TApplication::Execute(int &argc, char **argv, const std::function<void(TAppl
         application.reset();
         return 0;
     } catch (...) {
-        WithCaughtFailure([&failureText](const Exception &failure) {
-            failureText = StartupFailureText(failure);
+        iniview::WithCaughtFailure([&failureText](const Exception &failure) {
+            failureText = iniview::StartupFailureText(failure);
         });
     }
     std::fwrite(failureText.data(), 1, failureText.size(), stderr);

@@ -6,18 +6,20 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 class Exception;
-class QApplication;
+
+namespace iniview {
+class GuardedApplication;
+}
 
 // The application frame: owns the Qt application object, runs the single message loop, and
 // shows every failure that escapes the handling of a window message (the exception display).
 //
-// Event handlers of our own controls call Guard (or HandleException from a catch block), so
-// a failure never unwinds through Qt's own frames; QApplication::notify is guarded as well as
-// a last line of defence.
+// Event handlers of our own controls run inside iniview::Guard, which shows a failure with
+// the display of the Qt application object made here; its event dispatch is guarded as well,
+// as a last line of defence.
 class TApplication
 {
 public:
@@ -55,50 +57,31 @@ public:
         created(*made);
     }
 
-    // Shows the main window in its stored, normal state and runs the message loop until
-    // Terminate is called or the main window is closed.
+    // Shows the main window (in its stored, normal state unless the desktop asks for another)
+    // and runs the message loop until Terminate is called or the main window is closed.
     void Run();
     // Asks the loop to end by posting the quit message.
     void Terminate();
 
-    // The exception display: releases any mouse grab, then shows the failure's message (with a
-    // full stop by the rule of DisplayMessage) in a critical message box captioned with the
-    // title, modal to the whole application. Returns when the user has closed the box.
+    // The exception display (GuardedApplication::ShowException): the failure's message in an
+    // error box captioned with the title, over the main window, modal to the whole
+    // application. Returns when the user has closed the box.
     void ShowException(const Exception &failure);
-
-    // Inside a catch block: shows the failure being handled, as WithCaughtFailure gives it,
-    // with the exception display of the running application. Without one (no Qt application
-    // object, or not ours) its start-up failure text goes to standard error instead.
-    static void HandleException();
-
-    // Runs `handler` and shows any failure escaping it; never throws.
-    static void Guard(const std::function<void()> &handler);
 
     // The title rule for an executable's path: its file name (ExtractFileName), cut at its
     // first ".", every character after the first in lower case.
     static QString TitleFromPath(const QString &executablePath);
-    // The exception display's text for a message: "." appended when the message is not empty
-    // and its last byte is above "." (0x2E, compared unsigned).
-    static std::string DisplayMessage(const std::string &message);
 
     // The whole life of the program: creates the application, runs `entry` (the entry
     // sequence) and destroys the forms and the application. Returns 0; a failure leaving
     // `entry` or start-up (of any kind, as WithCaughtFailure gives it) shows the "Application
-    // Error" box (and writes its text to standard error) and returns 1. Too few descriptors
-    // for a session fail start-up the same way (DescriptorReserve), and where they are too
-    // few for Qt to show the box, or Qt cannot start, the text goes to standard error alone.
+    // Error" box with its StartupFailureText (and writes that to standard error) and returns 1.
+    // Too few descriptors for a session fail start-up the same way (DescriptorReserve), and
+    // where they are too few for Qt to show the box, or Qt cannot start, the text goes to
+    // standard error alone.
     static int Execute(int &argc, char **argv, const std::function<void(TApplication &)> &entry);
-    // The "Application Error" text for a failure that left start-up.
-    static std::string StartupFailureText(const Exception &failure);
 
 private:
-    class GuardedApplication;
-
-    // Inside a catch block: calls `use` with the failure being handled as an Exception: an
-    // Exception as it is, std::bad_alloc as EOutOfMemory, any other std::exception as an
-    // Exception with its what(), anything else as Exception "Unknown failure".
-    static void WithCaughtFailure(const std::function<void(const Exception &)> &use);
-
     void adopt(std::unique_ptr<TForm> form);
     void created(TForm &form);
 
@@ -106,7 +89,7 @@ private:
     int qtArgc_ = 1;
     char *qtArgv_[2] = { nullptr, nullptr };
     // The Qt application object, whose event dispatch runs every handler inside the guard.
-    std::unique_ptr<GuardedApplication> qt_;
+    std::unique_ptr<iniview::GuardedApplication> qt_;
     QString title_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm *mainForm_ = nullptr;

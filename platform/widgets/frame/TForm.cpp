@@ -1,16 +1,24 @@
 #include "widgets/frame/TForm.h"
 
 #include "core/failures/EResNotFound.h"
+#include "widgets/frame/FormAccessible.h"
 #include "widgets/frame/FormReader.h"
 
+#include <QAccessible>
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
-TForm::TForm()
+#include <utility>
+
+TForm::TForm(iniview::ControlClasses controls)
+    : controls_(std::move(controls))
 {
+    [[maybe_unused]] static const bool accessible // screen readers hear a frame
+        = (QAccessible::installFactory(iniview::FormAccessible::Factory), true);
     // Made here rather than in the initialiser list: adding a child sends this form an event at
     // once, and event() reads members that must hold their values by then.
     scroller_ = new QScrollArea(this);
@@ -39,6 +47,7 @@ void TForm::ReadDescription()
     if (!description.open(QIODevice::ReadOnly))
         throw EResNotFound("Resource " + name.toStdString() + " not found");
     iniview::FormReader::Read(*this, description);
+    Loaded();
 }
 
 void TForm::SetLeft(int left)
@@ -85,14 +94,43 @@ void TForm::placeWindow()
 bool TForm::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    if (!frameKnown_ && isWindow() && isVisible()
-        && (event->type() == QEvent::Move || event->type() == QEvent::Resize
-            || event->type() == QEvent::Show)
-        && frameGeometry().size() != size()) {
-        frameKnown_ = true;
-        placeWindow();
+    switch (event->type()) {
+    case QEvent::Show:
+        // Its exposure tells when the window manager has shown the window (see placeInFrame).
+        if (QWindow *handle = windowHandle())
+            handle->installEventFilter(this);
+        placeInFrame();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        placeInFrame();
+        break;
+    default:
+        break;
     }
     return handled;
+}
+
+// The frame is known once the window manager has framed the window, and it may change with the
+// window's state: a maximised window often has no borders. In the normal state the window is
+// placed again whenever its frame differs from the one it was last placed with, so that it
+// gets its designed place and size whether it starts normal or is restored later. A
+// maximised, minimised or full-screen window is left as the desktop put it (a window manager's
+// rule may ask for such a start): placing it would undo that state. Nor is a window placed
+// before it is exposed: until the window manager shows it, its state may not have reached us,
+// and placing a window that is to start minimised may bring it up normal.
+void TForm::placeInFrame()
+{
+    const QWindow *handle = windowHandle();
+    if (!isWindow() || !isVisible() || !handle || !handle->isExposed()
+        || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.isNull() || frame == placedFrame_)
+        return;
+    placedFrame_ = frame;
+    placeWindow();
 }
 
 void TForm::closeEvent(QCloseEvent *event)
@@ -103,7 +141,10 @@ void TForm::closeEvent(QCloseEvent *event)
 
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == client_ && event->type() == QEvent::ChildAdded) {
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::Expose)
+            placeInFrame();
+    } else if (watched == client_ && event->type() == QEvent::ChildAdded) {
         if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
             child->installEventFilter(this);
     } else if (watched != client_ && watched->parent() == client_) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "widgets/frame/ControlFont.h"
+#include "widgets/base/ControlFont.h"
+#include "widgets/frame/ControlClasses.h"
 
 #include <QColor>
 #include <QString>
@@ -11,10 +12,13 @@ class QScrollArea;
 // A top-level window built from its stored form description: a Qt Designer file kept in the
 // executable's resources as ":/forms/<class name>.ui". The description sets the window's
 // settings by property name, creates its controls, binds each control to the form's property
-// of the same name, and connects the handlers by name.
+// of the same name, and connects the handlers by name. The controls are made of the classes the
+// form is given (ControlClasses).
 //
 // The controls sit on a client area that scrolls when the window is smaller than they are.
-// Width and Height are the outer size of the window, frame included.
+// Width and Height are the outer size of the window, frame included, in the normal state: a
+// window the desktop shows maximised or minimised keeps that state, and gets its designed place
+// and size once it is restored.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -31,7 +35,8 @@ class TForm : public QWidget
     Q_PROPERTY(bool OldCreateOrder MEMBER oldCreateOrder_)
 
 public:
-    TForm();
+    // A form whose description may name the control classes `controls`.
+    explicit TForm(iniview::ControlClasses controls = {});
 
     // Reads the stored description of the form's most derived class (FormReader). Raises
     // EResNotFound "Resource <class> not found" when none is stored, and EReadError when it
@@ -40,6 +45,14 @@ public:
     // Emits OnCreate; the application calls it once the form is fully built.
     void DoCreate() { emit OnCreate(this); }
 
+protected:
+    // Called once the description is read and its controls are made, before OnCreate: a form
+    // class sets up here what its description does not hold. Does nothing by default.
+    virtual void Loaded() { }
+
+public:
+    // The control classes its description may name.
+    const iniview::ControlClasses &Controls() const { return controls_; }
     // Where the controls live; it scrolls inside the window.
     QWidget *ClientArea() const { return client_; }
 
@@ -72,8 +85,10 @@ protected:
 
 private:
     void placeWindow();
+    void placeInFrame();
     void fitClientArea();
 
+    iniview::ControlClasses controls_;
     QScrollArea *scroller_ = nullptr;
     QWidget *client_ = nullptr;
     // Until the description sets them, the font Qt gives a window.
@@ -86,5 +101,6 @@ private:
     int pixelsPerInch_ = 96;
     int textHeight_ = 13;
     bool oldCreateOrder_ = false;
-    bool frameKnown_ = false;
+    // The frame the window was last placed with, once framed.
+    QSize placedFrame_;
 };

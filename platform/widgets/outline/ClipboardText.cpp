@@ -3,7 +3,7 @@
 #include "core/failures/EOutOfMemory.h"
 #include "text/DisplayChars.h"
 #include "text/DisplayText.h"
-#include "widgets/frame/TApplication.h"
+#include "widgets/base/Guard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -124,7 +124,7 @@ void ClipboardText::showFailure(std::exception_ptr failure) const
     try {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [failure] { TApplication::Guard([&failure] { std::rethrow_exception(failure); }); },
+            [failure] { Guard([&failure] { std::rethrow_exception(failure); }); },
             Qt::QueuedConnection);
     } catch (...) {
         // Not even the report fits in memory: the request stays refused all the same.

@@ -1,5 +1,7 @@
 #include "widgets/outline/MatchHighlight.h"
 
+#include "text/TextMatcher.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -10,7 +12,7 @@ void PaintMatchHighlight(QPainter &painter, const QRectF &start, int flags, cons
 {
     if (match.isEmpty())
         return;
-    const qsizetype from = text.indexOf(match, 0, Qt::CaseInsensitive);
+    const qsizetype from = IndexIgnoringCase(text, match);
     if (from < 0)
         return;
     const QFontMetricsF metrics(painter.font());

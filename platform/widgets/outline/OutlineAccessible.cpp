@@ -1,15 +1,19 @@
 #include "widgets/outline/OutlineAccessible.h"
 
-#include "widgets/outline/OutlineFindField.h"
+#include "widgets/outline/AccessibilityBus.h"
 #include "widgets/outline/OutlineItemAccessible.h"
-#include "widgets/outline/TOutline.h"
+#include "widgets/outline/OutlineTexts.h"
+#include "widgets/outline/OutlineView.h"
+
+#include <QAbstractScrollArea>
 
 #include <climits>
 
 namespace iniview {
 
-OutlineAccessible::OutlineAccessible(TOutline *outline)
-    : QAccessibleWidget(outline, QAccessible::Tree)
+OutlineAccessible::OutlineAccessible(QWidget *control, OutlineView *view)
+    : QAccessibleWidget(control, QAccessible::Tree)
+    , view_(view)
 { }
 
 OutlineAccessible::~OutlineAccessible()
@@ -20,29 +24,25 @@ OutlineAccessible::~OutlineAccessible()
 
 QAccessibleInterface *OutlineAccessible::Factory(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("TOutline") && object && object->isWidgetType())
-        return new OutlineAccessible(static_cast<TOutline *>(object));
-    return nullptr;
+    if (className != QLatin1String("TOutline") || !object || !object->isWidgetType())
+        return nullptr;
+    auto *view = dynamic_cast<OutlineView *>(object);
+    return view ? new OutlineAccessible(static_cast<QWidget *>(object), view) : nullptr;
 }
 
-TOutline *OutlineAccessible::outline() const
-{
-    return static_cast<TOutline *>(widget());
-}
-
-OutlineAccessible *OutlineAccessible::of(TOutline *outline)
+OutlineAccessible *OutlineAccessible::of(QWidget *control)
 {
     // Asking creates the interface, so only while a client listens.
     if (!QAccessible::isActive())
         return nullptr;
-    return dynamic_cast<OutlineAccessible *>(QAccessible::queryAccessibleInterface(outline));
+    return dynamic_cast<OutlineAccessible *>(QAccessible::queryAccessibleInterface(control));
 }
 
-void OutlineAccessible::NotifyReset(TOutline *outline)
+void OutlineAccessible::NotifyReset(QWidget *control)
 {
     // Asked also while no client listens (one interface per control at most), as a client may
     // have held items before it stopped listening.
-    auto *self = dynamic_cast<OutlineAccessible *>(QAccessible::queryAccessibleInterface(outline));
+    auto *self = dynamic_cast<OutlineAccessible *>(QAccessible::queryAccessibleInterface(control));
     if (!self)
         return;
     for (const auto &[item, id] : self->items_)
@@ -52,30 +52,45 @@ void OutlineAccessible::NotifyReset(TOutline *outline)
     QAccessible::updateAccessibility(&reorder);
 }
 
-void OutlineAccessible::NotifyToggled(TOutline *outline, OutlineTree::Item item)
+void OutlineAccessible::NotifyToggled(QWidget *control, OutlineTree::Item item)
 {
-    OutlineAccessible *self = of(outline);
-    if (!self || item >= outline->Tree().ItemCount())
+    OutlineAccessible *self = of(control);
+    // Only an item a client has asked for can be known to it; expanding all below an item
+    // stays cheap however many it expands.
+    if (!self || self->items_.find(item) == self->items_.end())
         return;
+    QAccessibleInterface *iface = self->Item(item);
     QAccessible::State changed;
     changed.expanded = true;
     changed.collapsed = true;
-    QAccessibleStateChangeEvent stateChange(self->Item(item), changed);
+    QAccessibleStateChangeEvent stateChange(iface, changed);
     QAccessible::updateAccessibility(&stateChange);
-    // The rows below it came or went.
-    QAccessibleEvent reorder(self, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&reorder);
+    // Qt's bridge drops this change; screen readers follow "expanded" alone.
+    AccessibilityBus::SendStateChanged(iface, QStringLiteral("expanded"), iface->state().expanded);
 }
 
-void OutlineAccessible::NotifyCurrent(TOutline *outline, OutlineTree::Item item)
+void OutlineAccessible::NotifyRowsChanged(QWidget *control)
 {
-    OutlineAccessible *self = of(outline);
-    if (!self || item >= outline->Tree().ItemCount())
+    // Told of a reorder, Qt's bus bridge announces every child anew, making an interface for
+    // each: past some thousands of rows that would hold the viewer up for as long as the rows
+    // take, so clients of a tree that large find its rows by asking, as they do on focus.
+    constexpr int mostAnnounced = 10000;
+    OutlineAccessible *self = of(control);
+    if (self && self->rowCount() <= mostAnnounced) {
+        QAccessibleEvent reorder(self, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
+}
+
+void OutlineAccessible::NotifyCurrent(QWidget *control, OutlineTree::Item item)
+{
+    OutlineAccessible *self = of(control);
+    if (!self || item >= self->view_->Tree().ItemCount())
         return;
     QAccessibleInterface *current = self->Item(item);
     QAccessibleEvent selection(current, QAccessible::Selection);
     QAccessible::updateAccessibility(&selection);
-    if (outline->hasFocus()) {
+    if (control->hasFocus()) {
         QAccessibleEvent focus(current, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
@@ -89,20 +104,27 @@ QAccessibleInterface *OutlineAccessible::Item(OutlineTree::Item item) const
             return iface;
         items_.erase(known);
     }
-    auto *iface = new OutlineItemAccessible(outline(), item);
+    auto *iface = new OutlineItemAccessible(widget(), view_, item);
     items_.emplace(item, QAccessible::registerAccessibleInterface(iface));
     return iface;
 }
 
 int OutlineAccessible::rowCount() const
 {
-    return static_cast<int>(std::min<std::size_t>(outline()->Tree().RowCount(), INT_MAX - 1));
+    return static_cast<int>(std::min<std::size_t>(view_->Tree().RowCount(), INT_MAX - 1));
 }
 
 QWidget *OutlineAccessible::findField() const
 {
-    QWidget *field = outline()->FindField();
-    return field && field->isVisible() ? field : nullptr;
+    return view_->ShownFindField();
+}
+
+QString OutlineAccessible::text(QAccessible::Text t) const
+{
+    const QString text = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && text.isEmpty())
+        return OutlineTexts::OutlineName();
+    return text;
 }
 
 int OutlineAccessible::childCount() const
@@ -116,7 +138,7 @@ QAccessibleInterface *OutlineAccessible::child(int index) const
         return nullptr;
     if (index == rowCount())
         return QAccessible::queryAccessibleInterface(findField());
-    return Item(outline()->Tree().ItemAtRow(static_cast<std::size_t>(index)));
+    return Item(view_->Tree().ItemAtRow(static_cast<std::size_t>(index)));
 }
 
 int OutlineAccessible::indexOfChild(const QAccessibleInterface *child) const
@@ -136,21 +158,21 @@ QAccessibleInterface *OutlineAccessible::childAt(int x, int y) const
         if (field->rect().contains(field->mapFromGlobal(QPoint(x, y))))
             return QAccessible::queryAccessibleInterface(field);
     }
-    const QWidget *view = outline()->viewport();
-    const QPoint at = view->mapFromGlobal(QPoint(x, y));
-    if (!view->rect().contains(at))
+    const QWidget *viewport = view_->Area().viewport();
+    const QPoint at = viewport->mapFromGlobal(QPoint(x, y));
+    if (!viewport->rect().contains(at))
         return nullptr; // the frame or the scroll bars
-    const std::size_t row = outline()->Geometry().RowAt(at.y(), outline()->Tree().RowCount());
+    const std::size_t row = view_->Geometry().RowAt(at.y(), view_->Tree().RowCount());
     if (row == OutlineTree::noRow)
         return nullptr;
-    return Item(outline()->Tree().ItemAtRow(row));
+    return Item(view_->Tree().ItemAtRow(row));
 }
 
 QAccessibleInterface *OutlineAccessible::focusChild() const
 {
-    if (!outline()->hasFocus() || outline()->Tree().RowCount() == 0)
+    if (!widget()->hasFocus() || view_->Tree().RowCount() == 0)
         return nullptr;
-    return Item(outline()->Tree().ItemAtRow(outline()->CurrentRow()));
+    return Item(view_->Tree().ItemAtRow(view_->CurrentRow()));
 }
 
 } // namespace iniview

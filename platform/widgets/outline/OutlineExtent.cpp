@@ -213,6 +213,37 @@ OutlineExtent::Piece OutlineExtent::Visible(
     return piece;
 }
 
+OutlineExtent::Span OutlineExtent::Between(
+    const OutlineTree &tree, OutlineTree::Item item, std::size_t from, std::size_t to)
+{
+    if (!known(item)) {
+        const std::uint64_t width = measureRow(tree, item);
+        const std::size_t row = tree.RowOf(item);
+        if (row != OutlineTree::noRow)
+            count(width);
+    }
+    const bool utf8 = !(widths_[item] & notUtf8);
+    const std::string_view bytes = tree.Text(item);
+    DisplayChars chars(bytes, utf8);
+    std::uint64_t units = 0;
+    if (const auto found = long_.find(item); found != long_.end()) {
+        // The last stretch that starts at or before `from`.
+        const std::vector<Mark> &marks = found->second.marks;
+        const auto after = std::upper_bound(marks.begin(), marks.end(), from,
+            [](std::size_t sought, const Mark &mark) { return sought < mark.at; });
+        if (after != marks.begin()) {
+            chars = DisplayChars(bytes, utf8, std::prev(after)->at);
+            units = std::prev(after)->units;
+        }
+    }
+    while (!chars.AtEnd() && chars.Offset() < from)
+        units += std::uint64_t(advance(chars.Next()));
+    const std::uint64_t left = units;
+    while (!chars.AtEnd() && chars.Offset() < to)
+        units += std::uint64_t(advance(chars.Next()));
+    return Span { left / unitsPerPixel, (units - left + unitsPerPixel - 1) / unitsPerPixel };
+}
+
 void OutlineExtent::AddRows(const OutlineTree &tree, std::size_t first, std::size_t last)
 {
     const bool eager = last - std::min(first, last) <= eagerRows;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +54,13 @@ public:
         std::uint64_t width = 0;
     };
 
+    // A part of a row's displayed text, in pixels from the text's start.
+    struct Span
+    {
+        std::uint64_t left = 0;
+        std::uint64_t width = 0;
+    };
+
     // Forgets every text width and counted row; the next rows are measured in `font` and
     // indented by `indent` pixels a level. Character advances are kept while the font stays.
     void Reset(const QFont &font, int indent);
@@ -65,6 +73,13 @@ public:
     bool MeasureAhead(const OutlineTree &tree, std::chrono::nanoseconds budget);
     // Whether every item of `tree` is measured.
     bool Settled(const OutlineTree &tree) const { return ahead_ >= tree.ItemCount(); }
+    // Whether the text of `item` is UTF-8 (IsUtf8), when the item has been measured.
+    std::optional<bool> KnownUtf8(OutlineTree::Item item) const
+    {
+        if (!known(item))
+            return std::nullopt;
+        return !(widths_[item] & notUtf8);
+    }
     // The widest counted row's indentation plus text width, 0 when none is counted.
     std::uint64_t Widest() const;
     // The characters of visible row `item`'s text that cover the `span` pixels from `from`
@@ -73,6 +88,11 @@ public:
     // Costs what is shown, plus at most one stretch, whatever the text's length.
     Piece Visible(
         const OutlineTree &tree, OutlineTree::Item item, std::uint64_t from, std::uint64_t span);
+
+    // Where the characters of `item`'s text from byte `from` up to byte `to` are drawn; both
+    // are where characters start (or the text's end). The row is measured (and counted, when
+    // visible) first when it is not yet. Costs a stretch at most, plus the characters between.
+    Span Between(const OutlineTree &tree, OutlineTree::Item item, std::size_t from, std::size_t to);
 
 private:
     // An item's entry in widths_: its row width, or `unknown`, and the flag `notUtf8`.

@@ -1,10 +1,14 @@
 #include "widgets/outline/OutlineFindField.h"
 
+#include "widgets/outline/OutlineTexts.h"
+
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace iniview {
 
@@ -33,13 +37,13 @@ OutlineFindField::OutlineFindField(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(3, 2, 3, 2);
     layout->setSpacing(4);
-    auto *caption = new QLabel(QStringLiteral("Найти:"), this);
+    auto *caption = new QLabel(OutlineTexts::FindCaption(), this);
     caption->setBuddy(line_);
     layout->addWidget(caption);
     layout->addWidget(line_);
     layout->addWidget(note_);
     line_->setFocusPolicy(Qt::ClickFocus);
-    line_->setAccessibleName(QStringLiteral("Найти"));
+    line_->setAccessibleName(OutlineTexts::FindName());
     line_->setMinimumWidth(140);
     line_->installEventFilter(this);
     connect(line_, &QLineEdit::textEdited, this, &OutlineFindField::Edited);
@@ -76,6 +80,15 @@ QString OutlineFindField::Note() const
     return note_->text();
 }
 
+void OutlineFindField::SetNoteRoom(const QStringList &notes)
+{
+    int widest = 0;
+    for (const QString &note : notes)
+        widest = std::max(widest, note_->fontMetrics().horizontalAdvance(note));
+    note_->setFixedWidth(widest);
+    PlaceIn(area_);
+}
+
 void OutlineFindField::SetNotFound(bool notFound)
 {
     if (notFound_ == notFound)
@@ -99,6 +112,15 @@ void OutlineFindField::PlaceIn(const QRect &area)
     area_ = area;
     const QSize size = sizeHint().boundedTo(area.size());
     setGeometry(QRect(area.bottomRight() - QPoint(size.width() - 1, size.height() - 1), size));
+}
+
+bool OutlineFindField::event(QEvent *event)
+{
+    const bool handled = QFrame::event(event);
+    // Its size is known only once it is shown and laid out, and changes with the style.
+    if (event->type() == QEvent::LayoutRequest)
+        PlaceIn(area_);
+    return handled;
 }
 
 void OutlineFindField::changeEvent(QEvent *event)

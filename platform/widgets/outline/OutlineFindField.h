@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QLineEdit;
@@ -27,6 +28,9 @@ public:
     // The note beside the text, also the line's accessible description.
     void SetNote(const QString &note);
     QString Note() const;
+    // Gives the note a fixed room as wide as the widest of `notes`, so that the field keeps its
+    // width (and its place) whatever note it shows among them.
+    void SetNoteRoom(const QStringList &notes);
     // Marks the text as not found (the base tinted towards red) or clears the mark.
     void SetNotFound(bool notFound);
     bool NotFound() const { return notFound_; }
@@ -41,6 +45,7 @@ signals:
     void Closed();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 

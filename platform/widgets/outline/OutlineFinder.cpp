@@ -1,39 +1,61 @@
 #include "widgets/outline/OutlineFinder.h"
 
-#include "widgets/outline/TextMatcher.h"
+#include "core/tree/SearchThreads.h"
+#include "text/TextMatcher.h"
 
-#include <QThread>
+#include <QSocketNotifier>
 
-#include <sys/resource.h>
+#include <chrono>
+#include <cstdint>
+
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace iniview {
 
 namespace {
 
-// The pool's threads run at a lower priority than the event loop's (Linux keeps a nice value
-// per thread), so a search on every core never keeps the next keystroke waiting.
-void yieldToInput()
-{
-    static thread_local const bool lowered
-        = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5) == 0;
-    (void)lowered;
-}
+// The longest the event loop is kept by one slice of a search when there are no threads.
+constexpr std::chrono::milliseconds idleSlice(4);
 
 } // namespace
 
 OutlineFinder::OutlineFinder(QObject *parent)
     : QObject(parent)
 {
-    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    // Matching needs little stack; a small one leaves address space to a file under a limit.
-    pool_.setStackSize(1u << 20);
+    idle_.setInterval(0);
+    connect(&idle_, &QTimer::timeout, this, &OutlineFinder::workWhileIdle);
+    // Threads tell of a completed search through a counter the event loop watches: writing
+    // it needs no memory, so a thread never fails to tell.
+    completions_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (completions_ < 0)
+        return; // the searches are worked on while idle
+    try {
+        completed_ = new QSocketNotifier(completions_, QSocketNotifier::Read, this);
+        connect(completed_, &QSocketNotifier::activated, this, [this] {
+            std::uint64_t count = 0;
+            (void)!read(completions_, &count, sizeof count);
+            reportCompleted();
+        });
+        const int completions = completions_;
+        threads_ = std::make_unique<SearchThreads>([completions] {
+            const std::uint64_t one = 1;
+            (void)!write(completions, &one, sizeof one);
+        });
+        if (threads_->Running() == 0)
+            threads_.reset();
+    } catch (...) {
+        close(completions_);
+        throw;
+    }
 }
 
 OutlineFinder::~OutlineFinder()
 {
     Cancel();
-    pool_.waitForDone();
+    threads_.reset();
+    if (completions_ >= 0)
+        close(completions_);
 }
 
 void OutlineFinder::Find(
@@ -41,6 +63,7 @@ void OutlineFinder::Find(
 {
     if (finding_)
         finding_->Cancel();
+    finding_.reset();
     finding_ = this->start(tree, text, ItemSearch::Goal::first, start, forward);
 }
 
@@ -48,6 +71,7 @@ void OutlineFinder::Count(const OutlineTree &tree, const QString &text)
 {
     if (counting_)
         counting_->Cancel();
+    counting_.reset();
     counted_.reset();
     counting_ = start(tree, text, ItemSearch::Goal::count, 0, true);
 }
@@ -60,50 +84,74 @@ void OutlineFinder::Cancel()
         search->reset();
     }
     counted_.reset();
+    if (threads_)
+        threads_->DropExhausted();
 }
 
 std::shared_ptr<ItemSearch> OutlineFinder::start(const OutlineTree &tree, const QString &text,
     ItemSearch::Goal goal, OutlineTree::Item start, bool forward)
 {
-    const unsigned workers = static_cast<unsigned>(pool_.maxThreadCount());
-    const TextMatcher matcher(text);
-    auto search = std::make_shared<ItemSearch>(
-        tree.Texts(), tree.ItemCount(),
-        [matcher](std::string_view bytes) { return matcher.Matches(bytes); }, goal, start, forward,
-        workers);
-    for (unsigned worker = 0; worker < workers; ++worker) {
-        pool_.start([this, search] {
-            yieldToInput();
-            if (!search->Work())
-                return;
-            // Only a weak hold: a dropped search must not keep the text it shares alive
-            // while the event loop is busy with something else, such as loading a new file.
-            QMetaObject::invokeMethod(
-                this,
-                [this, weak = std::weak_ptr<ItemSearch>(search)] {
-                    if (const auto alive = weak.lock())
-                        finished(alive);
-                },
-                Qt::QueuedConnection);
+    auto matcher = std::make_shared<const TextMatcher>(text);
+    // Each thread's test decodes into scratch space of its own.
+    auto makeTest = [matcher] {
+        return ItemSearch::Test([matcher, scratch = TextMatcher::Scratch()](
+                                    std::string_view bytes, const std::atomic<bool> &stop) mutable {
+            return matcher->Matches(bytes, scratch, &stop);
         });
+    };
+    auto search = std::make_shared<ItemSearch>(
+        tree.Texts(), tree.ItemCount(), std::move(makeTest), goal, start, forward);
+    if (threads_) {
+        threads_->DropExhausted();
+        threads_->Add(search);
+    } else {
+        idle_.start();
     }
     return search;
 }
 
-void OutlineFinder::finished(const std::shared_ptr<ItemSearch> &search)
+void OutlineFinder::reportCompleted()
 {
-    if (search->Cancelled())
-        return;
-    if (search == finding_) {
+    // Reporting one may start another (a count after a find), which is not complete yet.
+    for (auto *search : { &finding_, &counting_ }) {
+        if (*search && (*search)->Complete())
+            report(std::shared_ptr<ItemSearch>(*search));
+    }
+}
+
+void OutlineFinder::report(const std::shared_ptr<ItemSearch> &search)
+{
+    const bool finding = search == finding_;
+    if (finding)
         finding_.reset();
+    else if (search == counting_)
+        counting_.reset();
+    else
+        return; // dropped meanwhile
+    if (threads_)
+        threads_->DropExhausted();
+    if (const std::exception_ptr failure = search->Failure()) {
+        emit Failed(failure);
+    } else if (finding) {
         const std::size_t found = search->Found();
         emit Found(
             found == ItemSearch::none ? OutlineTree::none : static_cast<OutlineTree::Item>(found));
-    } else if (search == counting_) {
-        counting_.reset();
+    } else {
         counted_ = search;
         emit Counted(search->Count());
     }
+}
+
+void OutlineFinder::workWhileIdle()
+{
+    for (const auto &search : { finding_, counting_ }) {
+        if (search && !search->Exhausted()) {
+            if (search->Work(ItemSearch::Clock::now() + idleSlice))
+                report(search);
+            return;
+        }
+    }
+    idle_.stop();
 }
 
 std::size_t OutlineFinder::CountBefore(OutlineTree::Item item) const

@@ -5,24 +5,32 @@
 
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
+#include <QTimer>
 
 #include <cstddef>
+#include <exception>
 #include <memory>
+
+class QSocketNotifier;
 
 namespace iniview {
 
+class SearchThreads;
+class TextMatcher;
+
 // Searches an outline's items for a text as shown (TextMatcher), away from the event loop: on
-// a pool of threads of its own, so a search through millions of items never holds up input.
-// A new search, or Cancel(), drops the one before it; only the newest reports, on this
-// object's thread.
+// threads of its own (SearchThreads), so a search through millions of items never holds up
+// input. Where no thread can be started, it searches in the event loop's idle time instead,
+// in slices of a few milliseconds. A new search, or Cancel(), drops the one before it; only
+// the newest reports, on this object's thread.
 class OutlineFinder : public QObject
 {
     Q_OBJECT
 
 public:
     explicit OutlineFinder(QObject *parent = nullptr);
-    // Cancels and waits for the pool's threads, which stop within a stretch of items.
+    // Cancels what is under way and ends the threads, which stop within a stretch of items;
+    // waits for none that never started.
     ~OutlineFinder() override;
 
     // Looks for the first item of `tree` whose text contains `text`, from `start` on (forward
@@ -43,13 +51,23 @@ signals:
     // The first match, or OutlineTree::none when no item matches.
     void Found(OutlineTree::Item item);
     void Counted(std::size_t total);
+    // A search or count failed (memory ran out, say) and is dropped; reported once for it.
+    void Failed(std::exception_ptr failure);
 
 private:
     std::shared_ptr<ItemSearch> start(const OutlineTree &tree, const QString &text,
         ItemSearch::Goal goal, OutlineTree::Item start, bool forward);
-    void finished(const std::shared_ptr<ItemSearch> &search);
+    // Reports each search under way that has completed.
+    void reportCompleted();
+    void report(const std::shared_ptr<ItemSearch> &search);
+    // One slice of the searches under way, when there are no threads to do them.
+    void workWhileIdle();
 
-    QThreadPool pool_;
+    std::unique_ptr<SearchThreads> threads_;
+    // Written by a search thread when a search completes, read by the event loop.
+    int completions_ = -1;
+    QSocketNotifier *completed_ = nullptr;
+    QTimer idle_;
     std::shared_ptr<ItemSearch> finding_;
     std::shared_ptr<ItemSearch> counting_;
     std::shared_ptr<ItemSearch> counted_;

@@ -1,8 +1,11 @@
 #include "widgets/outline/OutlineItemAccessible.h"
 
 #include "text/DisplayText.h"
-#include "widgets/outline/TOutline.h"
+#include "widgets/base/Guard.h"
+#include "widgets/outline/OutlineTexts.h"
+#include "widgets/outline/OutlineView.h"
 
+#include <QAbstractScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -10,16 +13,18 @@
 
 namespace iniview {
 
-OutlineItemAccessible::OutlineItemAccessible(TOutline *outline, OutlineTree::Item item)
-    : outline_(outline)
+OutlineItemAccessible::OutlineItemAccessible(
+    QWidget *control, OutlineView *view, OutlineTree::Item item)
+    : control_(control)
+    , view_(view)
     , item_(item)
 { }
 
 std::size_t OutlineItemAccessible::Row() const
 {
-    if (!outline_ || item_ >= outline_->Tree().ItemCount())
+    if (!view() || item_ >= view_->Tree().ItemCount())
         return OutlineTree::noRow;
-    return outline_->Tree().RowOf(item_);
+    return view_->Tree().RowOf(item_);
 }
 
 bool OutlineItemAccessible::isValid() const
@@ -29,12 +34,12 @@ bool OutlineItemAccessible::isValid() const
 
 QWindow *OutlineItemAccessible::window() const
 {
-    return outline_ ? outline_->window()->windowHandle() : nullptr;
+    return control_ ? control_->window()->windowHandle() : nullptr;
 }
 
 QAccessibleInterface *OutlineItemAccessible::parent() const
 {
-    return outline_ ? QAccessible::queryAccessibleInterface(outline_.data()) : nullptr;
+    return control_ ? QAccessible::queryAccessibleInterface(control_.data()) : nullptr;
 }
 
 QString OutlineItemAccessible::text(QAccessible::Text t) const
@@ -43,9 +48,9 @@ QString OutlineItemAccessible::text(QAccessible::Text t) const
         return {};
     switch (t) {
     case QAccessible::Name:
-        return DisplayText(outline_->Tree().Text(item_));
+        return DisplayText(view_->Tree().Text(item_));
     case QAccessible::Description:
-        return QStringLiteral("level %1").arg(outline_->Tree().Level(item_));
+        return OutlineTexts::ItemLevel(view_->Tree().Level(item_));
     default:
         return {};
     }
@@ -57,11 +62,11 @@ QRect OutlineItemAccessible::rect() const
     if (row == OutlineTree::noRow)
         return {};
     // The whole row from the sign slot to the right edge, in screen coordinates.
-    const QWidget *view = outline_->viewport();
-    const RowGeometry rows = outline_->Geometry();
+    const QWidget *view = view_->Area().viewport();
+    const RowGeometry rows = view_->Geometry();
     const int height = rows.RowHeight();
     const std::int64_t y = rows.RowTop(row);
-    const std::int64_t x = rows.SignLeft(outline_->Tree().Level(item_));
+    const std::int64_t x = rows.SignLeft(view_->Tree().Level(item_));
     if (y < -height || y > view->height())
         return {}; // far off screen; no need for coordinates that may not fit
     // A row of a very long text may start far left of the viewport; what shows is its right part.
@@ -78,7 +83,7 @@ QAccessible::State OutlineItemAccessible::state() const
         state.invalid = true;
         return state;
     }
-    const OutlineTree &tree = outline_->Tree();
+    const OutlineTree &tree = view_->Tree();
     state.selectable = true;
     state.focusable = true;
     if (tree.HasChildren(item_)) {
@@ -86,19 +91,58 @@ QAccessible::State OutlineItemAccessible::state() const
         state.expanded = tree.Expanded(item_);
         state.collapsed = !tree.Expanded(item_);
     }
-    if (row == outline_->CurrentRow()) {
+    if (row == view_->CurrentRow()) {
         state.selected = true;
-        state.focused = outline_->hasFocus();
+        state.focused = control_->hasFocus();
     }
     // Shown: the rows painting would draw, each at least partly in the viewport.
-    const RowGeometry rows = outline_->Geometry();
-    const int height = outline_->viewport()->height();
-    if (row < rows.FirstRowFrom(0)
-        || row >= rows.EndRowTo(height - 1, outline_->Tree().RowCount())) {
+    const RowGeometry rows = view_->Geometry();
+    const int height = view_->Area().viewport()->height();
+    if (row < rows.FirstRowFrom(0) || row >= rows.EndRowTo(height - 1, tree.RowCount())) {
         state.invisible = true;
         state.offscreen = true;
     }
     return state;
+}
+
+void *OutlineItemAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::ActionInterface)
+        return static_cast<QAccessibleActionInterface *>(this);
+    return nullptr;
+}
+
+QStringList OutlineItemAccessible::actionNames() const
+{
+    if (!isValid() || !view_->Tree().HasChildren(item_))
+        return {};
+    return { toggleAction() };
+}
+
+bool OutlineItemAccessible::offers(const QString &name) const
+{
+    return name == toggleAction() && !actionNames().isEmpty();
+}
+
+void OutlineItemAccessible::doAction(const QString &name)
+{
+    if (!offers(name))
+        return;
+    // Asked over the accessibility bus, inside the loop like any input, so guarded as input is.
+    Guard([this] { view_->Toggle(item_); });
+}
+
+QString OutlineItemAccessible::localizedActionName(const QString &name) const
+{
+    if (!offers(name))
+        return {};
+    return view_->Tree().Expanded(item_) ? OutlineTexts::CollapseItem()
+                                         : OutlineTexts::ExpandItem();
+}
+
+QString OutlineItemAccessible::localizedActionDescription(const QString &name) const
+{
+    return offers(name) ? OutlineTexts::ToggleItem() : QString();
 }
 
 } // namespace iniview

@@ -57,6 +57,11 @@ std::int64_t RowGeometry::SignLeft(unsigned level) const
     return TextLeft(level) - rowHeight_;
 }
 
+std::int64_t RowGeometry::SignMiddle(unsigned level) const
+{
+    return SignLeft(level) + (rowHeight_ - 1) / 2;
+}
+
 bool RowGeometry::OnSign(unsigned level, bool hasChildren, int x) const
 {
     return HasSign(hasChildren) && x >= SignLeft(level) && x < TextLeft(level);

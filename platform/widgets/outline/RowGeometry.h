@@ -37,6 +37,9 @@ public:
     // The viewport x of the left of the sign slot of an item at `level` (one row height wide,
     // ending where the text starts).
     std::int64_t SignLeft(unsigned level) const;
+    // The viewport x of the middle of the sign slot of an item at `level`: where the tree lines
+    // of that level run.
+    std::int64_t SignMiddle(unsigned level) const;
     // Whether an item shows a sign: one with children, when the style draws signs.
     bool HasSign(bool hasChildren) const { return drawsSigns_ && hasChildren; }
     // Whether viewport x `x` is on the sign of an item at `level` (HasSign).

@@ -1,13 +1,16 @@
 #include "widgets/outline/TOutline.h"
 
 #include "text/DisplayText.h"
-#include "widgets/frame/TApplication.h"
+#include "text/TextMatcher.h"
+#include "widgets/base/Guard.h"
 #include "widgets/outline/ClipboardText.h"
-#include "widgets/outline/MatchHighlight.h"
 #include "widgets/outline/OutlineAccessible.h"
+#include "widgets/outline/OutlineCommands.h"
 #include "widgets/outline/OutlineFindField.h"
-#include "widgets/outline/OutlineFinder.h"
-#include "widgets/outline/TextMatcher.h"
+#include "widgets/outline/OutlineFindSession.h"
+#include "widgets/outline/OutlineNotice.h"
+#include "widgets/outline/OutlineTexts.h"
+#include "widgets/outline/RowPainter.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -16,8 +19,6 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -26,60 +27,37 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cmath>
 #include <exception>
 #include <vector>
 
 using iniview::DisplayText;
 using iniview::OutlineAccessible;
+using iniview::OutlineCommands;
 using iniview::OutlineExtent;
-using iniview::OutlineFinder;
 using iniview::OutlineFindField;
+using iniview::OutlineFindSession;
+using iniview::OutlineTexts;
 using iniview::OutlineTree;
-using iniview::PaintMatchHighlight;
 using iniview::RowGeometry;
-using iniview::ShownLeadByte;
-using iniview::TextMatcher;
+using iniview::RowPainter;
+using iniview::StartsWithIgnoringCase;
 
 namespace {
 
-// One line, "&" as itself, tabs not expanded (each drawn as a space), the rectangle's left
-// edge is where the text begins.
-constexpr int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
-
 // An idle slice of measuring widths ahead is this short, so input waits no longer.
 constexpr std::chrono::milliseconds measuringSlice { 4 };
-
-// The prefix typed for a search is forgotten after this long without typing.
-constexpr qint64 typingPauseMs = 1000;
 
 int clampToInt(std::uint64_t value)
 {
     return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
 }
 
-// A small boxed plus or minus sign centred in `slot`, drawn with lines so that it stays sharp
-// at any pixel density.
-void drawSign(QPainter &painter, const QRect &slot, bool expanded, const QColor &color)
-{
-    const int cx = slot.left() + slot.width() / 2;
-    const int cy = slot.top() + slot.height() / 2;
-    const int half = std::max(2, std::min(slot.width(), slot.height()) / 3);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(color, 0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(cx - half, cy - half, 2 * half, 2 * half);
-    painter.drawLine(cx - half + 2, cy, cx + half - 2, cy);
-    if (!expanded)
-        painter.drawLine(cx, cy - half + 2, cx, cy + half - 2);
-    painter.restore();
-}
-
 } // namespace
 
 TOutline::TOutline(QWidget *parent)
     : QAbstractScrollArea(parent)
+    , find_(new OutlineFindSession(*this, this))
+    , commands_(new OutlineCommands(*this))
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
@@ -92,10 +70,41 @@ TOutline::TOutline(QWidget *parent)
     verticalScrollBar()->setSingleStep(1);
     measuring_.setInterval(0); // runs whenever no other event waits
     connect(&measuring_, &QTimer::timeout, this, &TOutline::measureAhead);
+    connect(find_, &OutlineFindSession::FieldShownChanged, this, &TOutline::updateScrollBars);
+    tree_.AddObserver(this);
+    addCommands();
     remeasure();
     // Assistive technology sees the rows as tree items.
     static const bool accessible = (QAccessible::installFactory(OutlineAccessible::Factory), true);
     (void)accessible;
+}
+
+void TOutline::addCommands()
+{
+    commands_->Add(OutlineTexts::Copy(), QKeySequence::keyBindings(QKeySequence::Copy), true,
+        [this] { CopyCurrent(); });
+    commands_->Add(OutlineTexts::CopyPath(), { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) },
+        true, [this] { CopyCurrentPath(); });
+    commands_->AddSeparator();
+    // Shift is part of "*" on many keyboards.
+    commands_->Add(OutlineTexts::ExpandAll(),
+        { QKeySequence(Qt::CTRL | Qt::Key_Asterisk),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Asterisk) },
+        true, [this] { ExpandAll(); });
+    commands_->Add(OutlineTexts::CollapseAll(), { QKeySequence(Qt::CTRL | Qt::Key_Minus) }, true,
+        [this] { CollapseAll(); });
+    commands_->AddSeparator();
+    commands_->Add(OutlineTexts::Find(), QKeySequence::keyBindings(QKeySequence::Find), false,
+        [this] { OpenFind(); });
+    commands_->Add(QString(), QKeySequence::keyBindings(QKeySequence::FindNext), false,
+        [this] { FindAgain(true); });
+    commands_->Add(QString(), QKeySequence::keyBindings(QKeySequence::FindPrevious), false,
+        [this] { FindAgain(false); });
+    commands_->Add(QString(), { QKeySequence(Qt::Key_Escape) }, false, [this] {
+        if (find_->Shown())
+            find_->Close();
+    });
+    commands_->SetHasItems(false);
 }
 
 void TOutline::SetStyle(TOutlineType style)
@@ -123,21 +132,11 @@ int TOutline::RowHeight() const
 
 void TOutline::Clear()
 {
-    // A search under way shares the old text: drop it, so the text goes with the items.
-    if (finder_)
-        finder_->Cancel();
-    counted_.clear();
-    wrapped_ = 0;
-    if (find_) {
-        find_->SetNote(QString());
-        find_->SetNotFound(false);
-    }
-    tree_.Clear();
+    find_->Reset();
     paintFailureShown_ = false;
-    OutlineAccessible::NotifyReset(this);
     current_ = OutlineTree::none;
     typed_.clear();
-    remeasure();
+    tree_.Clear();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
 }
@@ -147,7 +146,6 @@ void TOutline::SetLines(const TStringList &lines)
     Clear();
     auto show = [this] {
         current_ = tree_.RowCount() > 0 ? tree_.ItemAtRow(0) : OutlineTree::none;
-        remeasure();
         verticalScrollBar()->setValue(0);
         horizontalScrollBar()->setValue(0);
     };
@@ -158,6 +156,66 @@ void TOutline::SetLines(const TStringList &lines)
         throw;
     }
     show();
+}
+
+iniview::ExpansionState TOutline::Expansion() const
+{
+    return iniview::ExpansionState::Of(tree_, current_);
+}
+
+void TOutline::SetExpansion(const iniview::ExpansionState &state)
+{
+    const OutlineTree::Item current = state.RestoreOnto(tree_);
+    if (current != OutlineTree::none)
+        GoTo(current);
+}
+
+void TOutline::ShowNotice(const QString &text)
+{
+    if (!notice_)
+        notice_ = new iniview::OutlineNotice(this);
+    notice_->Show(text, viewport()->geometry());
+}
+
+void TOutline::HideNotice()
+{
+    if (notice_)
+        notice_->hide();
+}
+
+QString TOutline::Notice() const
+{
+    return notice_ ? notice_->Text() : QString();
+}
+
+void TOutline::TreeReset()
+{
+    OutlineAccessible::NotifyReset(this);
+    commands_->SetHasItems(tree_.ItemCount() > 0);
+    remeasure();
+}
+
+void TOutline::RowsHiding(std::size_t first, std::size_t last)
+{
+    extent_.RemoveRows(tree_, first, last);
+    OutlineAccessible::NotifyRowsChanged(this);
+}
+
+void TOutline::RowsShown(std::size_t first, std::size_t last)
+{
+    try {
+        extent_.AddRows(tree_, first, last);
+    } catch (...) {
+        // Counted in part: counted again from scratch once the failure has been shown.
+        QTimer::singleShot(0, this, [this] { iniview::Guard([this] { remeasure(); }); });
+        throw;
+    }
+    OutlineAccessible::NotifyRowsChanged(this);
+}
+
+void TOutline::ExpandedChanged(std::uint32_t item)
+{
+    OutlineAccessible::NotifyToggled(this, item);
 }
 
 std::size_t TOutline::CurrentRow() const
@@ -199,11 +257,6 @@ RowGeometry TOutline::Geometry() const
     return RowGeometry(RowHeight(), top, HorizontalOffset(), drawsSigns());
 }
 
-bool TOutline::onSign(const RowGeometry &rows, OutlineTree::Item item, int x) const
-{
-    return rows.OnSign(tree_.Level(item), tree_.HasChildren(item), x);
-}
-
 void TOutline::remeasure()
 {
     extent_.Reset(font(), RowHeight());
@@ -227,8 +280,12 @@ void TOutline::measureAhead()
 
 void TOutline::updateScrollBars()
 {
-    const std::size_t rows = tree_.RowCount();
     const std::size_t page = pageRows();
+    // While the find field is open, the last rows can scroll up above it.
+    const QWidget *field = ShownFindField();
+    const int height = RowHeight();
+    const std::size_t rows = tree_.RowCount()
+        + (field ? static_cast<std::size_t>((field->height() + height - 1) / height) : 0);
     verticalScrollBar()->setPageStep(clampToInt(page));
     verticalScrollBar()->setRange(0, clampToInt(rows > page ? rows - page : 0));
 
@@ -250,42 +307,65 @@ void TOutline::updateScrollBars()
 
 void TOutline::change(OutlineTree::Item item, Change how)
 {
-    const std::size_t row = tree_.RowOf(item);
-    if (row == OutlineTree::noRow)
+    if (tree_.RowOf(item) == OutlineTree::noRow)
         return;
-    // Only the rows below `item` up to its end can appear or go.
-    extent_.RemoveRows(tree_, row + 1, tree_.FirstRowFrom(tree_.End(item)));
-    try {
-        switch (how) {
-        case Change::expand:
-            tree_.Expand(item);
-            break;
-        case Change::collapse:
+    switch (how) {
+    case Change::expand:
+        tree_.Expand(item);
+        break;
+    case Change::collapse:
+        tree_.Collapse(item);
+        break;
+    case Change::expandAll:
+        tree_.ExpandAll(item);
+        break;
+    case Change::toggle:
+        if (tree_.Expanded(item))
             tree_.Collapse(item);
-            break;
-        case Change::expandAll:
-            tree_.ExpandAll(item);
-            break;
-        case Change::toggle:
-            if (tree_.Expanded(item))
-                tree_.Collapse(item);
-            else
-                tree_.Expand(item);
-            break;
-        }
-    } catch (...) {
-        // Count again what is shown, so the extent stays true to the rows left.
-        extent_.AddRows(tree_, row + 1, tree_.FirstRowFrom(tree_.End(item)));
-        throw;
+        else
+            tree_.Expand(item);
+        break;
     }
-    extent_.AddRows(tree_, row + 1, tree_.FirstRowFrom(tree_.End(item)));
-    OutlineAccessible::NotifyToggled(this, item);
     if (current_ != OutlineTree::none && tree_.RowOf(current_) == OutlineTree::noRow) {
         current_ = item; // the current row went into the collapsed item
         OutlineAccessible::NotifyCurrent(this, current_);
     }
     updateScrollBars();
     viewport()->update();
+}
+
+void TOutline::ShowPart(OutlineTree::Item item, std::size_t from, std::size_t to)
+{
+    GoTo(item);
+    keepAboveField(tree_.RowOf(item));
+    const int height = RowHeight();
+    // In pixels of the whole row, from its left edge unscrolled; a row height of room on each
+    // side shows the characters around the part.
+    const OutlineExtent::Span span = extent_.Between(tree_, item, from, to);
+    const std::uint64_t left = std::uint64_t(height) * tree_.Level(item) + span.left;
+    const std::uint64_t right = left + span.width;
+    const std::uint64_t width = std::uint64_t(std::max(1, viewport()->width()));
+    const auto offset = static_cast<std::uint64_t>(HorizontalOffset());
+    if (left >= offset && right <= offset + width)
+        return;
+    const std::uint64_t startShown = left > std::uint64_t(height) ? left - height : 0;
+    const std::uint64_t endShown = right + height > width ? right + height - width : 0;
+    const std::uint64_t wanted
+        = endShown <= startShown ? std::clamp(offset, endShown, startShown) : startShown;
+    updateScrollBars();
+    horizontalScrollBar()->setValue(clampToInt(wanted / horizontalUnit_));
+}
+
+void TOutline::Toggle(OutlineTree::Item item)
+{
+    change(item, Change::toggle);
+}
+
+void TOutline::GoTo(OutlineTree::Item item)
+{
+    tree_.Reveal(item);
+    updateScrollBars();
+    SetCurrentRow(tree_.RowOf(item));
 }
 
 void TOutline::paintEvent(QPaintEvent *event)
@@ -302,108 +382,44 @@ void TOutline::paintEvent(QPaintEvent *event)
 void TOutline::paintRows(const QRect &area)
 {
     QPainter painter(viewport());
-    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
-    const QPalette &colors = palette();
-    painter.fillRect(area, colors.color(group, QPalette::Base));
-    painter.setFont(font());
-
     const RowGeometry rows = Geometry();
-    const int height = rows.RowHeight();
+    const int width = viewport()->width();
+    RowPainter paint(painter, *this, rows, width, drawsTreeLines());
+    paint.PaintBackground(area);
     const std::size_t first = rows.FirstRowFrom(area.top());
     const std::size_t last = rows.EndRowTo(area.bottom(), tree_.RowCount());
-    const QColor textColor = colors.color(group, QPalette::Text);
-    QPen treePen(colors.color(group, QPalette::Mid), 0);
-    treePen.setDashPattern({ 1, 1 });
     const std::uint64_t widest = extent_.Widest();
+    const QString marked = find_->Marked();
+    const int height = rows.RowHeight();
 
     for (std::size_t row = first; row < last; ++row) {
         const OutlineTree::Item item = tree_.ItemAtRow(row);
-        const int y = static_cast<int>(rows.RowTop(row));
-        const std::int64_t left = rows.TextLeft(tree_.Level(item));
-        // Far off the edges, where a row of a very long text may start, nothing is drawn.
-        const int x = static_cast<int>(std::clamp<std::int64_t>(left, -(1 << 24), 1 << 24));
-        const QRect slot(x - height, y, height, height);
-
-        if (drawsTreeLines()) {
-            // Lines through the sign column of each level that still has siblings to come.
-            painter.setPen(treePen);
-            const int cx = slot.center().x();
-            const int cy = slot.center().y();
-            const bool firstOfAll = item == 0;
-            if (!firstOfAll)
-                painter.drawLine(cx, y, cx, cy);
-            if (tree_.NextSibling(item) != OutlineTree::none)
-                painter.drawLine(cx, cy, cx, y + height - 1);
-            painter.drawLine(cx, cy, x - 1, cy);
-            int column = cx - height;
-            for (OutlineTree::Item up = tree_.Parent(item); up != OutlineTree::none;
-                 up = tree_.Parent(up), column -= height) {
-                if (tree_.NextSibling(up) != OutlineTree::none)
-                    painter.drawLine(column, y, column, y + height - 1);
+        paint.PaintLinesAndSign(tree_, row, item);
+        const std::int64_t x = rows.TextLeft(tree_.Level(item));
+        if (!paint.TextShows(x))
+            continue;
+        OutlineExtent::Piece piece;
+        try {
+            const std::uint64_t from = x < 0 ? std::uint64_t(-x) : 0;
+            piece = visibleText(
+                item, from, std::uint64_t(width - std::max<std::int64_t>(x, 0) + 2 * height));
+        } catch (...) {
+            reportPaintFailure(std::current_exception());
+            continue; // the row is drawn without its text
+        }
+        const bool current = item == current_;
+        paint.PaintText(tree_, row, item, piece, current, current && hasFocus());
+        if (current && !marked.isEmpty()) {
+            try {
+                paint.PaintMatch(tree_, row, item, piece, marked);
+            } catch (...) {
+                reportPaintFailure(std::current_exception());
             }
         }
-        if (rows.HasSign(tree_.HasChildren(item))) {
-            painter.fillRect(slot.adjusted(2, 2, -2, -2), colors.color(group, QPalette::Base));
-            drawSign(painter, slot, tree_.Expanded(item), textColor);
-        }
-        paintText(painter, item, left, y);
     }
     // A row measured just now may be the widest; the scroll bars follow after the paint.
     if (extent_.Widest() != widest)
         QTimer::singleShot(0, this, &TOutline::updateScrollBars);
-}
-
-void TOutline::paintText(QPainter &painter, OutlineTree::Item item, std::int64_t x, int y)
-{
-    const int width = viewport()->width();
-    const int height = RowHeight();
-    if (x >= width)
-        return;
-    OutlineExtent::Piece piece;
-    try {
-        const std::uint64_t from = x < 0 ? std::uint64_t(-x) : 0;
-        piece = visibleText(
-            item, from, std::uint64_t(width - std::max<std::int64_t>(x, 0) + 2 * height));
-    } catch (...) {
-        reportPaintFailure(std::current_exception());
-        return; // the row is drawn without its text
-    }
-    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
-    const QPalette &colors = palette();
-    if (item == current_ && piece.width > 0) {
-        // The text area, cut to what can be seen: the whole of it may be wider than any int.
-        const std::int64_t right = x + std::int64_t(piece.width) + 2;
-        const int left = static_cast<int>(std::max<std::int64_t>(x, -2));
-        const QRect area(
-            left, y, static_cast<int>(std::min<std::int64_t>(right, width + 2) - left), height);
-        painter.fillRect(area, colors.color(group, QPalette::Highlight));
-        if (hasFocus()) {
-            QPen dotted(colors.color(group, QPalette::HighlightedText), 0);
-            dotted.setDashPattern({ 1, 1 });
-            painter.setPen(dotted);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(area.adjusted(0, 0, -1, -1));
-        }
-        painter.setPen(colors.color(group, QPalette::HighlightedText));
-    } else {
-        painter.setPen(colors.color(group, QPalette::Text));
-    }
-    // Whatever the text holds, nothing of it reaches a neighbouring row.
-    painter.save();
-    painter.setClipRect(QRect(0, y, width, height));
-    const QRectF start(static_cast<double>(x) + piece.left, y, 0, height);
-    painter.drawText(start, textFlags, piece.text);
-    if (item == current_ && findShown()) {
-        try {
-            // Amber with black, as finding marks a match in most programs: it stands out from
-            // the row's own highlight in light and dark palettes alike.
-            PaintMatchHighlight(painter, start, textFlags, piece.text, searched_,
-                QColor(255, 200, 0), QColor(Qt::black));
-        } catch (...) {
-            reportPaintFailure(std::current_exception());
-        }
-    }
-    painter.restore();
 }
 
 OutlineExtent::Piece TOutline::visibleText(
@@ -419,8 +435,7 @@ void TOutline::reportPaintFailure(std::exception_ptr failure) noexcept
     paintFailureShown_ = true;
     try {
         QMetaObject::invokeMethod(
-            this,
-            [failure] { TApplication::Guard([&failure] { std::rethrow_exception(failure); }); },
+            this, [failure] { iniview::Guard([&failure] { std::rethrow_exception(failure); }); },
             Qt::QueuedConnection);
     } catch (...) {
         // Not even the report fits in memory: the rows stay drawn without their texts.
@@ -431,8 +446,36 @@ void TOutline::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
-    if (find_)
+}
+
+bool TOutline::viewportEvent(QEvent *event)
+{
+    // The viewport also changes size as a scroll bar comes or goes (which Qt does a moment
+    // after the range changes): the field stays in its corner, and the current row stays clear
+    // of it.
+    if (event->type() == QEvent::Resize) {
         find_->PlaceIn(viewport()->geometry());
+        if (notice_)
+            notice_->PlaceIn(viewport()->geometry());
+        if (current_ != OutlineTree::none)
+            keepAboveField(CurrentRow());
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TOutline::keepAboveField(std::size_t row)
+{
+    const QWidget *field = ShownFindField();
+    if (!field)
+        return;
+    const int height = RowHeight();
+    const int top = field->geometry().translated(-viewport()->pos()).top();
+    const std::int64_t rowTop = Geometry().RowTop(row);
+    if (rowTop + height <= top || rowTop >= viewport()->height())
+        return;
+    // The row becomes the last of those that fit above the field.
+    const std::size_t above = static_cast<std::size_t>(std::max(1, top / height));
+    verticalScrollBar()->setValue(clampToInt(row + 1 > above ? row + 1 - above : 0));
 }
 
 void TOutline::changeEvent(QEvent *event)
@@ -463,17 +506,17 @@ void TOutline::focusOutEvent(QFocusEvent *event)
 // the exception display here and never unwinds through Qt's own frames.
 void TOutline::keyPressEvent(QKeyEvent *event)
 {
-    TApplication::Guard([this, event] { handleKey(event); });
+    iniview::Guard([this, event] { handleKey(event); });
 }
 
 void TOutline::mousePressEvent(QMouseEvent *event)
 {
-    TApplication::Guard([this, event] { handlePress(event); });
+    iniview::Guard([this, event] { handlePress(event); });
 }
 
 void TOutline::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    TApplication::Guard([this, event] { handleDoubleClick(event); });
+    iniview::Guard([this, event] { handleDoubleClick(event); });
 }
 
 void TOutline::handleKey(QKeyEvent *event)
@@ -481,8 +524,10 @@ void TOutline::handleKey(QKeyEvent *event)
     const std::size_t rows = tree_.RowCount();
     const std::size_t row = CurrentRow();
     const std::size_t page = pageRows();
-    if (commandKey(*event))
+    if (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) {
+        openMenu(QPoint());
         return;
+    }
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -541,94 +586,32 @@ void TOutline::handleKey(QKeyEvent *event)
     const QString typed = event->text();
     if (!typed.isEmpty()
         && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); })) {
-        search(typed);
+        typeAhead(typed);
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
 }
 
-bool TOutline::commandKey(const QKeyEvent &event)
+void TOutline::typeAhead(const QString &typed)
 {
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    const bool shift = modifiers & Qt::ShiftModifier;
-    const bool onlyShift = (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier;
-    const bool controlShift = (modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier;
-    switch (event.key()) {
-    case Qt::Key_F:
-        if (modifiers == Qt::ControlModifier) {
-            OpenFind();
-            return true;
-        }
-        break;
-    case Qt::Key_C:
-        if (controlShift) {
-            if (shift)
-                CopyCurrentPath();
-            else
-                CopyCurrent();
-            return true;
-        }
-        break;
-    case Qt::Key_F3:
-        if (onlyShift) {
-            FindAgain(!shift);
-            return true;
-        }
-        break;
-    case Qt::Key_Asterisk: // Shift is part of "*" on many keyboards
-        if (controlShift) {
-            ExpandAll();
-            return true;
-        }
-        break;
-    case Qt::Key_Minus:
-        if (modifiers == Qt::ControlModifier) {
-            CollapseAll();
-            return true;
-        }
-        break;
-    case Qt::Key_Menu:
-        if (modifiers == Qt::NoModifier) {
-            openMenu(QPoint());
-            return true;
-        }
-        break;
-    case Qt::Key_Escape:
-        if (findShown()) {
-            closeFind();
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-    return false;
-}
-
-void TOutline::search(const QString &typed)
-{
-    if (!lastTyped_.isValid() || lastTyped_.elapsed() > typingPauseMs)
+    // What was typed before a pause as long as the desktop's double-click interval for keys is
+    // forgotten, as in Qt's own item views.
+    if (!lastTyped_.isValid() || lastTyped_.elapsed() > QApplication::keyboardInputInterval())
         typed_.clear();
     lastTyped_.start();
     const bool fresh = typed_.isEmpty();
     typed_ += typed;
 
-    // Decoding is skipped for rows whose first byte already tells they cannot match.
-    const char16_t lead = typed_[0].toCaseFolded().unicode();
-    auto matches = [&](std::string_view bytes) {
-        const int byte = ShownLeadByte(bytes);
-        if (byte >= 0
-            && (lead < 0x80 ? byte >= 0x80 || QChar(byte).toCaseFolded().unicode() != lead
-                            : byte < 0x80))
-            return false;
-        return DisplayText(bytes).startsWith(typed_, Qt::CaseInsensitive);
+    // Only the row's start is read; whether it is UTF-8 is known for every measured row.
+    auto matches = [&](OutlineTree::Item item) {
+        return StartsWithIgnoringCase(tree_.Text(item), typed_, extent_.KnownUtf8(item));
     };
 
     const std::size_t rows = tree_.RowCount();
     const std::size_t start = CurrentRow() + (fresh ? 1 : 0);
     for (std::size_t step = 0; step < rows; ++step) {
         const std::size_t row = (start + step) % rows;
-        if (matches(tree_.Text(tree_.ItemAtRow(row)))) {
+        if (matches(tree_.ItemAtRow(row))) {
             SetCurrentRow(row);
             return;
         }
@@ -645,7 +628,8 @@ void TOutline::handlePress(QMouseEvent *event)
         return;
     SetCurrentRow(row);
     const OutlineTree::Item item = tree_.ItemAtRow(row);
-    if (event->button() == Qt::LeftButton && onSign(rows, item, at.x()))
+    if (event->button() == Qt::LeftButton
+        && rows.OnSign(tree_.Level(item), tree_.HasChildren(item), at.x()))
         change(item, Change::toggle);
 }
 
@@ -657,7 +641,7 @@ void TOutline::handleDoubleClick(QMouseEvent *event)
     if (row == OutlineTree::noRow || event->button() != Qt::LeftButton)
         return;
     const OutlineTree::Item item = tree_.ItemAtRow(row);
-    if (onSign(rows, item, at.x())) {
+    if (rows.OnSign(tree_.Level(item), tree_.HasChildren(item), at.x())) {
         handlePress(event); // a second click on the sign toggles again
         return;
     }
@@ -705,181 +689,44 @@ void TOutline::CollapseAll()
 
 bool TOutline::Searching() const
 {
-    return finder_ && (finder_->Finding() || finder_->Counting());
+    return find_->Searching();
 }
 
-bool TOutline::findShown() const
+OutlineFindField *TOutline::FindField() const
 {
-    return find_ && find_->isVisible();
+    return find_->Field();
+}
+
+QWidget *TOutline::ShownFindField() const
+{
+    return find_->Shown() ? find_->Field() : nullptr;
+}
+
+QMenu *TOutline::Menu() const
+{
+    return commands_->Menu();
 }
 
 void TOutline::OpenFind()
 {
-    if (!find_) {
-        // Made on first use, so a viewer that never searches pays nothing for it.
-        find_ = new OutlineFindField(this);
-        finder_ = new OutlineFinder(this);
-        connect(find_, &OutlineFindField::Edited, this, [this](const QString &text) {
-            TApplication::Guard([this, text] { find(text, true, true); });
-        });
-        connect(find_, &OutlineFindField::Next, this,
-            [this] { TApplication::Guard([this] { find(find_->Text(), true, false); }); });
-        connect(find_, &OutlineFindField::Previous, this,
-            [this] { TApplication::Guard([this] { find(find_->Text(), false, false); }); });
-        connect(find_, &OutlineFindField::Closed, this, [this] { closeFind(); });
-        connect(finder_, &OutlineFinder::Found, this,
-            [this](OutlineTree::Item item) { TApplication::Guard([this, item] { found(item); }); });
-        connect(finder_, &OutlineFinder::Counted, this, [this](std::size_t total) {
-            total_ = total;
-            showFindNote();
-        });
-    }
-    find_->PlaceIn(viewport()->geometry());
-    find_->Open(searched_);
-    viewport()->update();
-}
-
-void TOutline::closeFind()
-{
-    if (!find_)
-        return;
-    find_->hide();
-    setFocus(Qt::OtherFocusReason);
-    viewport()->update();
+    find_->Open();
 }
 
 void TOutline::FindAgain(bool forward)
 {
-    // Nothing searched yet: the field, to search something.
-    if (searched_.isEmpty()) {
-        OpenFind();
-        return;
-    }
-    find(searched_, forward, false);
-}
-
-void TOutline::find(const QString &text, bool forward, bool inclusive)
-{
-    searched_ = text;
-    find_->SetNotFound(false);
-    viewport()->update();
-    if (text != counted_ || text.isEmpty()) {
-        finder_->Cancel(); // a count of another text is of no use
-        counted_.clear();
-    }
-    if (text.isEmpty()) {
-        wrapped_ = 0;
-        find_->SetNote(QString());
-        return;
-    }
-    const std::size_t count = tree_.ItemCount();
-    if (count == 0) {
-        found(OutlineTree::none);
-        return;
-    }
-    origin_ = current_ == OutlineTree::none ? 0 : current_;
-    forward_ = forward;
-    inclusive_ = inclusive;
-    std::size_t start = origin_;
-    if (!inclusive)
-        start = forward ? (start + 1) % count : (start + count - 1) % count;
-    finder_->Find(tree_, text, static_cast<OutlineTree::Item>(start), forward);
-}
-
-void TOutline::found(OutlineTree::Item item)
-{
-    if (item == OutlineTree::none) {
-        wrapped_ = 0;
-        find_->SetNotFound(true);
-        find_->SetNote(QStringLiteral("Не найдено"));
-        if (!findShown())
-            QApplication::beep();
-        return;
-    }
-    const bool wrapped = inclusive_ ? (forward_ ? item < origin_ : item > origin_)
-                                    : (forward_ ? item <= origin_ : item >= origin_);
-    wrapped_ = !wrapped ? 0 : forward_ ? 1 : -1;
-    goTo(item);
-    if (counted_.isEmpty()) {
-        // Counted only now, so the search itself had every thread.
-        counted_ = searched_;
-        finder_->Count(tree_, searched_);
-    }
-    showFindNote();
-}
-
-void TOutline::showFindNote()
-{
-    QString note;
-    if (!finder_->Counting() && !counted_.isEmpty() && current_ != OutlineTree::none) {
-        // Counted: how many there are, and which of them the current item is.
-        const std::size_t before = finder_->CountBefore(current_);
-        const bool matches = TextMatcher(counted_).Matches(tree_.Text(current_));
-        note = matches ? QStringLiteral("%1 из %2").arg(before + 1).arg(total_)
-                       : QStringLiteral("всего %1").arg(total_);
-    }
-    if (wrapped_ != 0) {
-        const QString wrap = wrapped_ > 0 ? QStringLiteral("с начала") : QStringLiteral("с конца");
-        note = note.isEmpty() ? wrap : note + QStringLiteral(", ") + wrap;
-    }
-    find_->SetNote(note);
-}
-
-void TOutline::goTo(OutlineTree::Item item)
-{
-    std::vector<OutlineTree::Item> closed;
-    for (OutlineTree::Item up = tree_.Parent(item); up != OutlineTree::none;
-         up = tree_.Parent(up)) {
-        if (!tree_.Expanded(up))
-            closed.push_back(up);
-    }
-    // From the top down, so that each is shown by the time it is expanded.
-    for (auto up = closed.rbegin(); up != closed.rend(); ++up)
-        change(*up, Change::expand);
-    SetCurrentRow(tree_.RowOf(item));
+    find_->FindAgain(forward);
 }
 
 void TOutline::contextMenuEvent(QContextMenuEvent *event)
 {
     // A right press has already made the row under it current.
-    TApplication::Guard([this, event] {
+    iniview::Guard([this, event] {
         openMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : QPoint());
     });
 }
 
 void TOutline::openMenu(const QPoint &global)
 {
-    if (!menu_) {
-        menu_ = new QMenu(this);
-        auto add = [this](const QString &text, const QKeySequence &keys, auto act) {
-            QAction *action = menu_->addAction(text);
-            action->setShortcut(keys);
-            // Shown only: the keys themselves are the control's, and must not compete with
-            // those of the find field.
-            action->setShortcutContext(Qt::WidgetShortcut);
-            connect(action, &QAction::triggered, this,
-                [this, act] { TApplication::Guard([this, act] { (this->*act)(); }); });
-            return action;
-        };
-        add(QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C),
-            &TOutline::CopyCurrent);
-        add(QStringLiteral("Копировать путь"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
-            &TOutline::CopyCurrentPath);
-        menu_->addSeparator();
-        add(QStringLiteral("Развернуть всё"), QKeySequence(Qt::CTRL | Qt::Key_Asterisk),
-            &TOutline::ExpandAll);
-        add(QStringLiteral("Свернуть всё"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
-            &TOutline::CollapseAll);
-        menu_->addSeparator();
-        add(QStringLiteral("Найти…"), QKeySequence(Qt::CTRL | Qt::Key_F), &TOutline::OpenFind);
-    }
-    // Every action but the last, Find…, needs an item to act on.
-    const bool empty = tree_.ItemCount() == 0;
-    const QList<QAction *> actions = menu_->actions();
-    for (QAction *action : actions) {
-        if (!action->isSeparator() && action != actions.constLast())
-            action->setEnabled(!empty);
-    }
     QPoint at = global;
     if (at.isNull()) {
         // From the keyboard: at the current row's text.
@@ -893,5 +740,5 @@ void TOutline::openMenu(const QPoint &global)
                 rows.TextLeft(tree_.Level(current_)), 0, viewport()->width()));
         at = viewport()->mapToGlobal(QPoint(x, y));
     }
-    menu_->popup(at);
+    commands_->OpenMenu(at);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/lines/TStringList.h"
+#include "core/tree/ExpansionState.h"
 #include "core/tree/OutlineTree.h"
+#include "core/tree/OutlineTreeObserver.h"
 #include "widgets/outline/OutlineExtent.h"
+#include "widgets/outline/OutlineView.h"
 #include "widgets/outline/RowGeometry.h"
 
 #include <QAbstractScrollArea>
@@ -14,46 +17,38 @@
 #include <cstdint>
 #include <exception>
 
-class QPainter;
-
-class QAction;
-class QMenu;
-
 namespace iniview {
+class OutlineCommands;
 class OutlineFindField;
-class OutlineFinder;
+class OutlineFindSession;
+class OutlineNotice;
 } // namespace iniview
 
 // The outline control: the items of an OutlineTree shown as rows of ItemHeight pixels, each
 // item's text indented by the row height per level, with a plus or minus sign left of the
-// text of an item that has children. Custom painted; only the rows on screen are decoded and
-// drawn.
+// text of an item that has children. Custom painted (RowPainter); only the rows on screen are
+// decoded and drawn.
 //
 // The horizontal extent (the widest visible row) comes from OutlineExtent: per-character
-// advances summed once per item and font, and a histogram of the visible rows' widths kept up
-// to date with every row shown or hidden, so no operation measures the whole tree. The items'
-// widths are measured ahead of need while the event loop is idle, a few milliseconds at a time,
-// from the moment lines are assigned; until that has reached a row shown in a large batch
-// (such as "*" on a big item right after assigning), the horizontal scroll bar's range leaves
-// it out and settles a moment later.
+// advances summed once per item and font, and a histogram of the visible rows' widths that
+// follows the tree's reports of rows shown and hidden, so no operation measures the whole tree.
+// The items' widths are measured ahead of need while the event loop is idle, a few
+// milliseconds at a time, from the moment lines are assigned; until that has reached a row
+// shown in a large batch (such as "*" on a big item right after assigning), the horizontal
+// scroll bar's range leaves it out and settles a moment later. What screen readers are told
+// (OutlineAccessible) follows the same reports.
 //
-// Keys: Up, Down, Page Up, Page Down, Home, End move the current row; Enter toggles, "+" and
-// "-" expand and collapse, "*" expands all below the current item; Left goes to the parent,
-// Right to the first child of an expanded item; typed letters go to the next row whose text
-// starts with them (the typed prefix is forgotten after a second without typing). Tab is left
-// to focus handling. Mouse: a press makes a row current (and toggles when on the sign), a
-// double-click toggles, the wheel scrolls.
+// Keys and mouse: the README's list of keys says what each does. The keys that move the
+// current row, open and close items and type ahead are handled here; a mouse press makes a row
+// current (and toggles when on the sign), a double-click toggles, the wheel scrolls.
 //
-// Find: Ctrl+F opens a find field over the lower right corner. Typing there searches every
-// item, collapsed ones too, from the current item on for the typed text as shown, ignoring
-// case; Enter or F3 go to the next match, Shift+Enter or Shift+F3 to the previous one, both
-// wrapping around; Escape closes the field. F3 and Shift+F3 on the control repeat the last
-// search. A match becomes current, its ancestors expanded, and its matching part is marked
-// while the field is open. Searches and the count of matches run on other threads, so input
-// is never held up (OutlineFinder). Ctrl+C copies the current item's text as shown,
-// Ctrl+Shift+C its path; Ctrl+"*" and Ctrl+"-" expand and collapse everything; a right click
-// or the Menu key opens a menu of these.
-class TOutline : public QAbstractScrollArea
+// Its commands (copy, find, expand and collapse everything) are one table of actions
+// (OutlineCommands), from which both its keys and its menu (a right click, the Menu key) are
+// made; actions added to the control from outside join the menu. Finding is an
+// OutlineFindSession.
+class TOutline : public QAbstractScrollArea,
+                 public iniview::OutlineView,
+                 iniview::OutlineTreeObserver
 {
     Q_OBJECT
     Q_PROPERTY(TOutlineType Style READ Style WRITE SetStyle)
@@ -96,9 +91,22 @@ public:
     // row is current and at the top.
     void SetLines(const TStringList &lines);
 
-    const iniview::OutlineTree &Tree() const { return tree_; }
+    // Which items are expanded and which is current, by their paths.
+    iniview::ExpansionState Expansion() const;
+    // Expands the items whose paths `state` holds and makes the one at its current path (or
+    // its nearest ancestor there is) current, scrolled into view (ExpansionState::RestoreOnto).
+    void SetExpansion(const iniview::ExpansionState &state);
+
+    // Shows `text` in a notice over the upper right corner of the rows, until HideNotice.
+    void ShowNotice(const QString &text);
+    void HideNotice();
+    // The notice shown, empty when none is.
+    QString Notice() const;
+
+    const iniview::OutlineTree &Tree() const override { return tree_; }
+    iniview::OutlineTree::Item CurrentItem() const override { return current_; }
     // The current row; 0 when the control is empty.
-    std::size_t CurrentRow() const;
+    std::size_t CurrentRow() const override;
     // Makes `row` (clamped to the rows there are) current and scrolls it into view.
     void SetCurrentRow(std::size_t row);
     // The height of a row in pixels, also the indentation per level.
@@ -107,7 +115,11 @@ public:
     // of several pixels when the widest row is wider than an int can count.
     std::int64_t HorizontalOffset() const;
     // Where the rows lie in the viewport as scrolled now.
-    iniview::RowGeometry Geometry() const;
+    iniview::RowGeometry Geometry() const override;
+    // Makes `item` current, its collapsed ancestors expanded, its row scrolled into view.
+    void GoTo(iniview::OutlineTree::Item item) override;
+    void ShowPart(iniview::OutlineTree::Item item, std::size_t from, std::size_t to) override;
+    void Toggle(iniview::OutlineTree::Item item) override;
     // Whether every item's width is measured, so the horizontal extent is final.
     bool ExtentSettled() const { return extent_.Settled(tree_); }
 
@@ -126,10 +138,14 @@ public:
     // Searches the last text again from the current item on, forward or backward.
     void FindAgain(bool forward);
     // The find field and the menu, or null until first opened.
-    iniview::OutlineFindField *FindField() const { return find_; }
-    QMenu *Menu() const { return menu_; }
+    iniview::OutlineFindField *FindField() const;
+    QMenu *Menu() const;
     // Whether a search or a count of matches is still under way.
     bool Searching() const;
+
+    QAbstractScrollArea &Area() override { return *this; }
+    const QAbstractScrollArea &Area() const override { return *this; }
+    QWidget *ShownFindField() const override;
 
 protected:
     // The part of row `item`'s text that covers the `span` pixels from `from` pixels after
@@ -139,6 +155,7 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -151,17 +168,21 @@ protected:
 private:
     enum class Change { expand, collapse, expandAll, toggle };
 
+    // What the tree reports of its changes.
+    void TreeReset() override;
+    void RowsHiding(std::size_t first, std::size_t last) override;
+    void RowsShown(std::size_t first, std::size_t last) override;
+    void ExpandedChanged(std::uint32_t item) override;
+
+    void addCommands();
+    // Scrolls `row`, when the find field covers it, up to just above the field.
+    void keepAboveField(std::size_t row);
     void handleKey(QKeyEvent *event);
-    // The keys of find, copy and the menu; whether `event` was one of them.
-    bool commandKey(const QKeyEvent &event);
     void handlePress(QMouseEvent *event);
     void handleDoubleClick(QMouseEvent *event);
     void change(iniview::OutlineTree::Item item, Change how);
     // Paints the rows crossing `area`; may raise.
     void paintRows(const QRect &area);
-    // Paints `item`'s text (and its highlight when current) at viewport `x`, `y`: only the
-    // part that can be seen; nothing when it cannot be prepared.
-    void paintText(QPainter &painter, iniview::OutlineTree::Item item, std::int64_t x, int y);
     // Shows `failure` after the paint, unless a failure of painting was shown since the last
     // Clear. Never raises.
     void reportPaintFailure(std::exception_ptr failure) noexcept;
@@ -170,17 +191,9 @@ private:
     void measureAhead();
     void updateScrollBars();
     std::size_t pageRows() const;
-    // Whether viewport x `x` is on the sign of `item`'s row.
-    bool onSign(const iniview::RowGeometry &rows, iniview::OutlineTree::Item item, int x) const;
-    void search(const QString &typed);
-    // Looks for `text` from the current item on; `inclusive`: the current item counts.
-    void find(const QString &text, bool forward, bool inclusive);
-    void found(iniview::OutlineTree::Item item);
-    void showFindNote();
-    void closeFind();
-    bool findShown() const;
-    // Makes `item` current, its ancestors expanded.
-    void goTo(iniview::OutlineTree::Item item);
+    // Goes to the next row from the current one whose text starts with what was typed.
+    void typeAhead(const QString &typed);
+    // Opens the menu at `global`, or below the current row's text when `global` is null.
     void openMenu(const QPoint &global);
     bool drawsSigns() const { return outlineStyle_ != osText; }
     bool drawsTreeLines() const
@@ -198,18 +211,9 @@ private:
     TOutlineStyle outlineStyle_ = osTreePictureText;
     QString typed_;
     QElapsedTimer lastTyped_;
-
-    iniview::OutlineFindField *find_ = nullptr;
-    iniview::OutlineFinder *finder_ = nullptr;
-    QMenu *menu_ = nullptr;
-    QString searched_; // the last text searched
-    QString counted_; // the text whose matches are counted, empty when unknown
-    std::size_t total_ = 0;
-    iniview::OutlineTree::Item origin_
-        = iniview::OutlineTree::none; // where the last search set out
-    bool forward_ = true;
-    bool inclusive_ = true;
-    int wrapped_ = 0; // 1 past the end to the start, -1 past the start to the end
+    iniview::OutlineFindSession *find_;
+    iniview::OutlineCommands *commands_;
+    iniview::OutlineNotice *notice_ = nullptr;
     bool paintFailureShown_ = false;
     int horizontalUnit_ = 1; // pixels per step of the horizontal scroll bar
 };

@@ -1,4 +1,4 @@
-#include "widgets/frame/ControlFont.h"
+#include "widgets/base/ControlFont.h"
 
 #include <QFont>
 #include <QStringList>

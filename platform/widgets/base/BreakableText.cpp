@@ -1,4 +1,4 @@
-#include "widgets/frame/BreakableText.h"
+#include "widgets/base/BreakableText.h"
 
 #include <QFontMetrics>
 #include <QTextBoundaryFinder>

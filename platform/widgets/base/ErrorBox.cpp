@@ -1,6 +1,6 @@
-#include "widgets/frame/ErrorBox.h"
+#include "widgets/base/ErrorBox.h"
 
-#include "widgets/frame/BreakableText.h"
+#include "widgets/base/BreakableText.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>

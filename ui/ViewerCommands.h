@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+class TButton;
+class TOpenDialog;
+class TOutline;
+
+namespace iniview {
+
+// The main window's commands beyond its button, and what it notices of the file it shows:
+// Ctrl+O opens the file dialog as the button does; F5, "Обновить", reads the file last
+// accepted again; both act anywhere in the window and are in the outline's menu. While the
+// outline shows a file, the system's notification of changes to it (QFileSystemWatcher, no
+// polling) puts a notice over the outline that F5 would bring the change in; the outline is
+// never reloaded by itself.
+class ViewerCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Commands of `window`, whose `button` chooses a file with `dialog` into `outline`;
+    // `reload` reads the file last accepted again.
+    ViewerCommands(QWidget &window, TButton &button, TOpenDialog &dialog, TOutline &outline,
+        std::function<void()> reload);
+
+    QAction *Open() const { return open_; }
+    QAction *Reload() const { return reload_; }
+    // The file whose changes are noticed, empty when none is.
+    QString Watched() const;
+
+private:
+    // After a press or a reload: watches the file shown, if the outline shows one.
+    void follow();
+    void changed(const QString &path);
+
+    TOpenDialog &dialog_;
+    TOutline &outline_;
+    QAction *open_;
+    QAction *reload_;
+    QFileSystemWatcher watcher_;
+    QString watched_;
+};
+
+} // namespace iniview
