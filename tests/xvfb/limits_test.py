@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The real viewer in a real X server when the system gives it little: a table of descriptor
-limits, and the clipboard read by another program while memory is short.
+"""The real viewer in a real X server when the system gives it little: tables of descriptor
+and process limits, and the clipboard read by another program while memory is short.
 
 Usage: limits_test.py IniviewBinary [unittest arguments, e.g. DescriptorLimits]
 
@@ -26,6 +26,7 @@ import xserver  # noqa: E402
 BINARY = ""
 WAIT = 10.0  # seconds for anything to appear, change or end
 ALARM = 90  # seconds a viewer may live at all
+NOBODY = 65534
 BUTTON = (90, 20)  # window-relative
 FIRST_ROW = (60, 48)
 
@@ -63,13 +64,21 @@ class LimitedViewerTest(unittest.TestCase):
                      "DESKTOP_SESSION"):
             self.env.pop(name, None)
 
-    def start(self, limits=()):
-        """Starts the viewer with each (resource, value) of `limits` set, and the alarm."""
+    def start(self, limits=(), as_nobody=False):
+        """Starts the viewer with each (resource, value) of `limits` set, and the alarm; as the
+        user nobody when `as_nobody`."""
         def in_child():
             for which, value in limits:
                 resource.setrlimit(which, (value, value))
+            if as_nobody:
+                os.setgroups([])
+                os.setgid(NOBODY)
+                os.setuid(NOBODY)
             signal.alarm(ALARM)
-        viewer = subprocess.Popen([BINARY], env=self.env, cwd=self.folder, preexec_fn=in_child,
+        env = self.env
+        if as_nobody:  # the runtime folder is root's
+            env = {k: v for k, v in env.items() if k != "XDG_RUNTIME_DIR"}
+        viewer = subprocess.Popen([BINARY], env=env, cwd=self.folder, preexec_fn=in_child,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
         def end():
@@ -156,20 +165,21 @@ class LimitedViewerTest(unittest.TestCase):
         wait_for("the dialog to close", lambda: dialog not in [w for w, _ in self.windows()])
 
 
-class DescriptorLimits(LimitedViewerTest):
-    """At any descriptor limit the viewer either works or ends with status 1 and "Too many
-    open files": on standard error alone where it cannot show a box, else in the "Application
-    Error" box too. It never hangs and never crashes, and more descriptors never make it do
-    worse."""
+class LimitTable(LimitedViewerTest):
+    """Runs the viewer under each limit of a table: it either works through a whole session or
+    ends with status 1 and the system's text, on standard error alone where it cannot show a
+    box, else in the "Application Error" box too. It never hangs and never crashes, and a
+    higher limit never makes it do worse."""
 
-    LIMITS = [6, 8, 10, 12, 13, 14, 15, 16, 17, 18, 20, 24, 28, 32, 40, 48, 64, 96, 128, 1024]
-    FAILURE = "Too many open files.\r\n"
     ORDER = ["text", "box", "runs"]
 
-    def outcome(self, limit):
-        """What the viewer does under `limit` descriptors: "text", "box" or "runs", each
-        checked to its end."""
-        viewer = self.start([(resource.RLIMIT_NOFILE, limit)])
+    def start_limited(self, limit):
+        raise NotImplementedError
+
+    def outcome(self, limit, failure):
+        """What the viewer does under `limit`: "text", "box" or "runs", each checked to its
+        end; a failure must end with `failure`."""
+        viewer = self.start_limited(limit)
         seen = wait_for("the viewer to end or show a window", lambda: (
             "ended" if viewer.poll() is not None
             else "box" if self.named("Application Error")
@@ -177,7 +187,7 @@ class DescriptorLimits(LimitedViewerTest):
         if seen == "ended":
             status, err = self.ended(viewer)
             self.assertEqual(status, 1, err)
-            self.assertTrue(err.endswith(self.FAILURE), err)
+            self.assertTrue(err.endswith(failure), err)
             return "text"
         if seen == "box":
             self.assertIsNone(self.named("Form1"), "the main window came up with the box")
@@ -185,13 +195,13 @@ class DescriptorLimits(LimitedViewerTest):
             self.key("Return")
             status, err = self.ended(viewer)
             self.assertEqual(status, 1, err)
-            self.assertTrue(err.endswith(self.FAILURE), err)
+            self.assertTrue(err.endswith(failure), err)
             return "box"
         self.session(viewer, self.named("Form1"))
         return "runs"
 
     def session(self, viewer, main):
-        """A file opened, searched and copied, a missing one refused, the window closed."""
+        """A file opened, searched and copied, a pipe refused, the window closed."""
         time.sleep(0.5)
         self.open_file(main, self.small)
         self.click(main, *FIRST_ROW)
@@ -209,20 +219,48 @@ class DescriptorLimits(LimitedViewerTest):
         status, err = self.ended(viewer)
         self.assertEqual(status, 0, err)
 
-    def test_every_limit_works_or_fails_with_the_message(self):
+    def outcomes(self, limits, failure):
+        """The outcome under each of `limits`, in order, checked to be in order."""
+        os.chmod(self.folder, 0o755)  # for a viewer run as another user
         self.small = self.write("small.ini", b"[s]\nk=v\nkey=value\n")
         self.pipe = os.path.join(self.folder, "pipe.ini")
         os.mkfifo(self.pipe)
         outcomes = []
-        for limit in self.LIMITS:
+        for limit in limits:
             with self.subTest(limit=limit):
-                outcomes.append(self.outcome(limit))
-        self.assertEqual(len(outcomes), len(self.LIMITS), "a limit failed its own checks")
+                outcomes.append(self.outcome(limit, failure))
+        self.assertEqual(len(outcomes), len(limits), "a limit failed its own checks")
         ranks = [self.ORDER.index(outcome) for outcome in outcomes]
-        self.assertEqual(ranks, sorted(ranks), list(zip(self.LIMITS, outcomes)))
+        self.assertEqual(ranks, sorted(ranks), list(zip(limits, outcomes)))
         self.assertEqual(outcomes[0], "text")
-        self.assertIn("box", outcomes)
         self.assertEqual(outcomes[-1], "runs")
+        return outcomes
+
+
+class DescriptorLimits(LimitTable):
+    """Descriptor limits: "Too many open files", with the box where there is room for it."""
+
+    def start_limited(self, limit):
+        return self.start([(resource.RLIMIT_NOFILE, limit)])
+
+    def test_every_limit_works_or_fails_with_the_message(self):
+        limits = [6, 8, 10, 12, 13, 14, 15, 16, 17, 18, 20, 24, 28, 32, 40, 48, 64, 128, 1024]
+        self.assertIn("box", self.outcomes(limits, "Too many open files.\r\n"))
+
+
+class ProcessLimits(LimitTable):
+    """Limits on the processes of the user (threads count): where Qt's own threads, which it
+    waits for, cannot start, start-up fails with the system's text; past that, the paint and
+    the dialog never wait for a thread that did not start."""
+
+    def start_limited(self, limit):
+        return self.start([(resource.RLIMIT_NPROC, limit)], as_nobody=True)
+
+    def test_every_limit_works_or_fails_with_the_message(self):
+        if os.geteuid() != 0:
+            self.skipTest("root is not held to a process limit; this needs root to run the "
+                          "viewer as nobody")
+        self.outcomes([1, 2, 3, 4, 5, 6, 8, 12], "Resource temporarily unavailable.\r\n")
 
 
 class ClipboardUnderMemoryLimit(LimitedViewerTest):

@@ -9,8 +9,8 @@
 #include "widgets/base/Guard.h"
 #include "widgets/base/GuardedApplication.h"
 #include "widgets/frame/DescriptorReserve.h"
-#include "widgets/frame/PaintThreads.h"
 #include "widgets/frame/StartupEnvironment.h"
+#include "widgets/frame/ToolkitThreads.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,7 +98,7 @@ TApplication::TApplication(int &argc, char **argv)
         qt_ = std::make_unique<iniview::GuardedApplication>(qtArgc_, qtArgv_);
     }
     qInstallMessageHandler(previous);
-    iniview::PaintThreads::Start();
+    iniview::ToolkitThreads::Start();
 
     title_ = TitleFromPath(executablePath());
     qt_->SetTitle(title_);

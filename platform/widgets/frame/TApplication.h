@@ -27,8 +27,8 @@ public:
     // Qt's own texts follow the desktop's language. Of the arguments only argv[0] reaches Qt,
     // so Qt's command-line options do nothing (its environment variables still work). Starts
     // no session bus where the desktop announces none, and creates no runtime folder. Raises
-    // Exception when no desktop can be reached, and when no thread can be started for Qt's
-    // painting (PaintThreads).
+    // Exception when no desktop can be reached, and when a thread that Qt would wait for
+    // cannot be started (ToolkitThreads).
     TApplication(int &argc, char **argv);
     ~TApplication();
     TApplication(const TApplication &) = delete;

@@ -1,7 +1,8 @@
-#include "widgets/frame/PaintThreads.h"
+#include "widgets/frame/ToolkitThreads.h"
 
 #include "core/failures/Exception.h"
 
+#include <QAccessible>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -15,44 +16,49 @@ namespace {
 
 // The parts of a fill need little stack; a small one leaves address space to a file under a
 // memory limit.
-constexpr unsigned stackSize = 512u << 10;
+constexpr unsigned poolStackSize = 512u << 10;
 
 void *nothing(void *)
 {
     return nullptr;
 }
 
-// Whether the system gives a thread with the pool's stack, tried with a thread of our own: a
-// pool thread that fails to start is waited for by the pool for ever, so the pool is asked
-// only once the system has shown that it can give one.
-int tryThread()
+// Starts and ends a thread of our own with a stack of `stackSize` bytes (0: the system's
+// default, as Qt's own threads have), and raises Exception with the system's text when none
+// can be started. The C library keeps the stack of the ended thread for the next thread of its
+// size, so the one Qt starts right after takes no more room than this one did.
+void tryThread(std::size_t stackSize)
 {
     pthread_attr_t attributes;
-    if (const int error = pthread_attr_init(&attributes))
-        return error;
-    int error = pthread_attr_setstacksize(&attributes, stackSize);
+    int error = pthread_attr_init(&attributes);
+    if (!error && stackSize)
+        error = pthread_attr_setstacksize(&attributes, stackSize);
     pthread_t thread;
     if (!error)
         error = pthread_create(&thread, &attributes, nothing, nullptr);
     if (!error)
         pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
-    return error;
+    if (error)
+        throw Exception(std::strerror(error));
 }
 
 } // namespace
 
-void PaintThreads::Start()
+void ToolkitThreads::Start()
 {
+    // Where the platform has an accessibility bridge, asking whether it is active opens it.
+    tryThread(0);
+    QAccessible::isActive();
+
     QThreadPool *pool = QThreadPool::globalInstance();
     if (!pool) // gone with an earlier application object
         return;
-    if (const int error = tryThread())
-        throw Exception(std::strerror(error));
+    tryThread(poolStackSize);
     // One thread: the parts of a fill run on it one after another while the painter waits,
     // which costs what the fill in one piece would; more threads would only take more
     // processes, stacks and descriptors from a limit.
-    pool->setStackSize(stackSize);
+    pool->setStackSize(poolStackSize);
     pool->setMaxThreadCount(1);
     pool->setExpiryTimeout(-1);
     auto started = std::make_shared<QSemaphore>();
