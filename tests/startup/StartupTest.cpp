@@ -10,6 +10,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 struct Outcome
@@ -22,11 +27,13 @@ struct Outcome
 };
 
 // Runs `program` to its end, killing it when it has not ended in time, so that no test hangs.
-Outcome run(
-    const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+Outcome run(const QString &program, const QStringList &arguments,
+    const QProcessEnvironment &environment, const std::function<void()> &inChild = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(program, arguments);
     Outcome outcome;
     outcome.finished = process.waitForFinished(30000);
@@ -122,6 +129,55 @@ TEST(Startup, ViewerWithoutADisplayEndsWithOneAndTheFailureText)
         << message.toStdString();
     EXPECT_TRUE(message.endsWith(".\r\n")) << message.toStdString();
     EXPECT_EQ(message.count("\r\n"), 1) << message.toStdString();
+}
+
+// Start-up under a limit that leaves Qt too little to show a box: the failure text on standard
+// error, status 1, and no window ever waiting for an answer.
+TEST(Startup, ViewerWithTooLittleToShowABoxEndsWithOneAndTheSystemsText)
+{
+    const struct
+    {
+        const char *name;
+        void (*limit)(); // in the child, before the viewer starts
+        bool asRoot; // whether the case needs root to set its limit
+        const char *message;
+    } cases[] = {
+        { "ten descriptors",
+            [] {
+                const rlimit ten { 10, 10 };
+                setrlimit(RLIMIT_NOFILE, &ten);
+            },
+            false, "Too many open files." },
+        // Root is not held to a process limit: the case runs as nobody.
+        { "no thread beside the first, as another user",
+            [] {
+                const rlimit one { 1, 1 };
+                if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0)
+                    _exit(125);
+            },
+            true, "Resource temporarily unavailable." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asRoot && geteuid() != 0) {
+            std::printf("skipped \"%s\": needs root to run as another user\n", c.name);
+            continue;
+        }
+        const Outcome outcome = run(
+            QStringLiteral(INIVIEW_BINARY), {}, platform(QStringLiteral("offscreen")), c.limit);
+
+        ASSERT_TRUE(outcome.finished) << outcome.err.toStdString();
+        ASSERT_EQ(outcome.exit, QProcess::NormalExit) << outcome.err.toStdString();
+        EXPECT_EQ(outcome.status, 1) << outcome.err.toStdString();
+        EXPECT_EQ(outcome.out, QByteArray());
+        const QByteArray head = "Exception Exception in module iniview at ";
+        const qsizetype start = outcome.err.indexOf(head);
+        ASSERT_GE(start, 0) << outcome.err.toStdString();
+        const QByteArray failure = outcome.err.mid(start);
+        EXPECT_FALSE(locationAfter(QString::fromLatin1(head), failure).isEmpty())
+            << failure.toStdString();
+        EXPECT_EQ(failure.mid(head.size() + 11), QByteArray(c.message) + "\r\n");
+    }
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "widgets/base/FailureText.h"
 #include "widgets/base/Guard.h"
 #include "widgets/base/GuardedApplication.h"
+#include "widgets/frame/DescriptorReserve.h"
 #include "widgets/frame/StartupEnvironment.h"
+#include "widgets/frame/ToolkitThreads.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +18,6 @@
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -30,9 +31,6 @@
 #include <vector>
 
 namespace {
-
-// The stack of each thread of Qt's global pool (see the constructor).
-constexpr uint poolStackSize = 512u << 10;
 
 // Where no desktop can be reached, Qt ends the process from a fatal message with status 134;
 // start-up failures end with status 1 and the start-up failure text instead.
@@ -100,13 +98,7 @@ TApplication::TApplication(int &argc, char **argv)
         qt_ = std::make_unique<iniview::GuardedApplication>(qtArgc_, qtArgv_);
     }
     qInstallMessageHandler(previous);
-    // Qt's painting splits a large fill across its global thread pool and waits for the parts.
-    // A pool thread that cannot be started (no address space left for its stack) never runs
-    // its part, and the paint then waits for ever; small stacks keep that out of reach of a
-    // memory limit under which the viewer still runs. The parts need little stack. (The pool
-    // is gone once an earlier application object has ended.)
-    if (QThreadPool *pool = QThreadPool::globalInstance())
-        pool->setStackSize(poolStackSize);
+    iniview::ToolkitThreads::Start();
 
     title_ = TitleFromPath(executablePath());
     qt_->SetTitle(title_);
@@ -183,7 +175,10 @@ int TApplication::Execute(int &argc, char **argv, const std::function<void(TAppl
     std::unique_ptr<TApplication> application;
     std::string failureText;
     try {
+        const iniview::DescriptorReserve descriptors; // counted before Qt opens any
+        descriptors.RequireForBox();
         application = std::make_unique<TApplication>(argc, argv);
+        descriptors.RequireForSession(); // now that the box can be shown
         entry(*application);
         application.reset();
         return 0;

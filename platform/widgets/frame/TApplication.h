@@ -27,7 +27,8 @@ public:
     // Qt's own texts follow the desktop's language. Of the arguments only argv[0] reaches Qt,
     // so Qt's command-line options do nothing (its environment variables still work). Starts
     // no session bus where the desktop announces none, and creates no runtime folder. Raises
-    // Exception when no desktop can be reached.
+    // Exception when no desktop can be reached, and when a thread that Qt would wait for
+    // cannot be started (ToolkitThreads).
     TApplication(int &argc, char **argv);
     ~TApplication();
     TApplication(const TApplication &) = delete;
@@ -75,6 +76,9 @@ public:
     // sequence) and destroys the forms and the application. Returns 0; a failure leaving
     // `entry` or start-up (of any kind, as WithCaughtFailure gives it) shows the "Application
     // Error" box with its StartupFailureText (and writes that to standard error) and returns 1.
+    // Too few descriptors for a session fail start-up the same way (DescriptorReserve), and
+    // where they are too few for Qt to show the box, or Qt cannot start, the text goes to
+    // standard error alone.
     static int Execute(int &argc, char **argv, const std::function<void(TApplication &)> &entry);
 
 private:

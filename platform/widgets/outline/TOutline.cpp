@@ -3,6 +3,7 @@
 #include "text/DisplayText.h"
 #include "text/TextMatcher.h"
 #include "widgets/base/Guard.h"
+#include "widgets/outline/ClipboardText.h"
 #include "widgets/outline/OutlineAccessible.h"
 #include "widgets/outline/OutlineCommands.h"
 #include "widgets/outline/OutlineFindField.h"
@@ -663,13 +664,13 @@ QString TOutline::ItemPath(OutlineTree::Item item) const
 void TOutline::CopyCurrent()
 {
     if (current_ != OutlineTree::none)
-        QGuiApplication::clipboard()->setText(DisplayText(tree_.Text(current_)));
+        iniview::ClipboardText::Put(iniview::ClipboardText::Utf8(tree_.Text(current_)));
 }
 
 void TOutline::CopyCurrentPath()
 {
     if (current_ != OutlineTree::none)
-        QGuiApplication::clipboard()->setText(ItemPath(current_));
+        iniview::ClipboardText::Put(ItemPath(current_).toUtf8());
 }
 
 void TOutline::ExpandAll()
