@@ -19,9 +19,11 @@ namespace {
 // its own too, but only above a threshold that it moves as blocks are freed, and below it a
 // growing block is copied.
 constexpr std::size_t mappedFrom = std::size_t(1) << 20;
-// A transparent huge page. A mapping of at least this size starts on such a boundary and
-// ends on one, so every part of it can be a huge page: one that starts a few pages past a
-// boundary loses a huge page at each end and splits the rest when it is remapped.
+// A transparent huge page. A mapping of at least this size starts on such a boundary, so all
+// of it but its last part can be huge pages: one that starts a few pages past a boundary
+// loses a huge page at its start and splits the rest when it is remapped. It ends on a page,
+// not a huge page: the few bytes written past the last whole huge page (a line put after the
+// text) then take a page, not two megabytes.
 constexpr std::size_t hugePage = std::size_t(2) << 20;
 
 bool mapped(std::size_t capacity)
@@ -40,7 +42,7 @@ std::size_t roundUp(std::size_t size, std::size_t unit)
 std::size_t lengthOf(std::size_t capacity)
 {
     static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return roundUp(capacity, capacity >= hugePage ? hugePage : page);
+    return roundUp(capacity, page);
 }
 
 bool aligned(const void *block)

@@ -8,9 +8,9 @@ namespace iniview {
 
 // Growable blocks of raw memory for the text buffer, the line tables and the outline's nodes.
 // A large block is mapped from the system on its own, so growing it remaps its pages instead
-// of copying them, and freeing it gives them back at once. From 2 MiB on it starts and ends
-// on a huge page boundary, stays on one when it grows, and asks for transparent huge pages:
-// far fewer page faults for a block filled once, and none of its huge pages split.
+// of copying them, and freeing it gives them back at once. From 2 MiB on it starts on a huge
+// page boundary, stays on one when it grows, and asks for transparent huge pages: far fewer
+// page faults for a block filled once, and none of its huge pages split.
 
 // Changes the capacity of `block` (null when `capacity` is 0) from `capacity` to
 // `newCapacity` bytes, keeping its first `used` bytes (at most both capacities). Returns the

@@ -118,7 +118,7 @@ private:
         std::size_t least = unbounded; // the least level a part can leave after it
         std::size_t depth = 0; // the level of the last item before the part
         std::size_t failed = 0; // the first line that does not fit, or `to`
-        std::vector<Step> firsts; // items whose parents lie before the part, in order
+        std::vector<Item> firsts; // items whose parents lie before the part, in order
         std::vector<Step> open; // items whose ends lie after the part: its last item's path
         std::vector<std::pair<Item, unsigned>> deep;
         bool outOfMemory = false;
@@ -131,6 +131,15 @@ private:
         return static_cast<std::uint8_t>(std::min<std::size_t>(level, OutlineTree::deep));
     }
     void place(Part &part);
+    // The level of an item that `part` has placed.
+    std::size_t levelIn(const Part &part, Item item) const
+    {
+        if (levels_[item] < OutlineTree::deep)
+            return levels_[item];
+        return std::lower_bound(part.deep.begin(), part.deep.end(), item,
+            [](const std::pair<Item, unsigned> &entry, Item key) { return entry.first < key; })
+            ->second;
+    }
 
     const LineRecord *records_;
     const char *text_;
@@ -205,7 +214,7 @@ void OutlineTree::Placement::place(Part &part)
         if (!path.empty())
             parent = path.back().first;
         else
-            part.firsts.emplace_back(item, level);
+            part.firsts.push_back(item);
         nodes_[item] = Node { parent, item + 1 };
         levels_[item] = levelByte(level);
         if (level >= OutlineTree::deep)
@@ -261,7 +270,8 @@ std::optional<std::size_t> OutlineTree::Placement::InParts(std::size_t threads)
     for (Part &part : parts) {
         if (part.outOfMemory)
             return std::nullopt;
-        for (const auto &[item, level] : part.firsts) {
+        for (const Item item : part.firsts) {
+            const std::size_t level = levelIn(part, item);
             while (path.size() >= level) {
                 nodes_[path.back()].end = item;
                 path.pop_back();
