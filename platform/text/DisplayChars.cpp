@@ -41,9 +41,13 @@ DisplayChars::DisplayChars(std::string_view bytes, bool utf8, std::size_t offset
 
 std::size_t DisplayChars::FirstOffset(std::string_view bytes, bool utf8)
 {
-    // Only the one mark is left out: a second one is a character of the text.
-    return utf8 && bytes.substr(0, byteOrderMark.size()) == byteOrderMark ? byteOrderMark.size()
-                                                                          : 0;
+    // Only the one mark is left out: a second one is a character of the text. Byte by byte,
+    // so a text that starts otherwise is read no further than its first byte.
+    for (std::size_t at = 0; at < byteOrderMark.size(); ++at) {
+        if (!utf8 || at >= bytes.size() || bytes[at] != byteOrderMark[at])
+            return 0;
+    }
+    return byteOrderMark.size();
 }
 
 } // namespace iniview

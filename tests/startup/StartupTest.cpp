@@ -54,6 +54,12 @@ QProcessEnvironment platform(const QString &name)
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), name);
+    // In a sanitizer build the leak check at exit needs a thread of its own, which the
+    // process limits of these cases forbid; elsewhere the setting does nothing.
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        asan.isEmpty() ? QStringLiteral("detect_leaks=0")
+                       : asan + QStringLiteral(":detect_leaks=0"));
     return environment;
 }
 

@@ -58,8 +58,10 @@ class LimitedViewerTest(unittest.TestCase):
         self.addCleanup(self.display.close)
         runtime = os.path.join(self.folder, "runtime")
         os.mkdir(runtime, 0o700)
+        # A leak check at exit needs a thread of its own, which a process limit may forbid.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb",
-                        XDG_RUNTIME_DIR=runtime)
+                        XDG_RUNTIME_DIR=runtime, ASAN_OPTIONS=asan)
         for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP",
                      "DESKTOP_SESSION"):
             self.env.pop(name, None)
