@@ -107,12 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Split in stretches of a few bytes, some apart and joined, as threads reading a large
     // file split it, it comes out the same.
     {
-        const std::size_t size = 1 + text.size() % 13;
+        const std::size_t step = 1 + text.size() % 13;
         LineTable stretches;
         LineSplitter splitter(stretches);
         StretchLines stretch;
-        for (std::size_t from = 0, i = 0; from < text.size(); from += size, ++i) {
-            const std::size_t to = std::min(text.size(), from + size);
+        for (std::size_t from = 0, i = 0; from < text.size(); from += step, ++i) {
+            const std::size_t to = std::min(text.size(), from + step);
             bool more = true;
             if ((i * 7 + text.size()) % 3 != 0) {
                 stretch.Split(text.data(), from, to);
@@ -143,12 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Split in stretches by several threads, as large files are, it comes out the same.
     {
         ReadOnlyFile file(ScratchPath());
-        TextBuffer text;
+        TextBuffer buffer;
         LineTable parts;
-        ReadLines(file, text, parts, 2 + size % 7);
+        ReadLines(file, buffer, parts, 2 + size % 7);
         Require(parts.Size() == lines.Count(), "a split in parts gives as many lines");
         for (std::size_t i = 0; i < parts.Size(); ++i)
-            Require(std::string_view(text.Data() + parts[i].Offset(), parts[i].Length())
+            Require(std::string_view(buffer.Data() + parts[i].Offset(), parts[i].Length())
                     == lines.Body(i),
                 "a split in parts gives the same lines");
     }

@@ -34,7 +34,8 @@ public:
         // is made in place wherever it is called; returned from a call, a record is written
         // field by field and read back whole, which stalls.
         if (size > 0 && !isBlank(bytes[0]) && !isBlank(bytes[size - 1]))
-            return LineRecord(at, size, tabs, 0, 0, (bytes[0] == '[') & (bytes[size - 1] == ']'));
+            return LineRecord(
+                at, size, tabs, 0, 0, int(bytes[0] == '[') & int(bytes[size - 1] == ']'));
         const unsigned ends = endsOf(bytes);
         return LineRecord(at, size, tabs, ends & 255, (ends >> 8) & 255, ends >> 16);
     }
