@@ -51,11 +51,6 @@ ViewerCommands::ViewerCommands(QWidget &window, TButton &button, TOpenDialog &di
     });
 }
 
-QString ViewerCommands::Watched() const
-{
-    return watched_;
-}
-
 void ViewerCommands::follow()
 {
     const QString name = dialog_.FileName();

@@ -30,11 +30,6 @@ public:
     ViewerCommands(QWidget &window, TButton &button, TOpenDialog &dialog, TOutline &outline,
         std::function<void()> reload);
 
-    QAction *Open() const { return open_; }
-    QAction *Reload() const { return reload_; }
-    // The file whose changes are noticed, empty when none is.
-    QString Watched() const;
-
 private:
     // After a press or a reload: watches the file shown, if the outline shows one.
     void follow();
