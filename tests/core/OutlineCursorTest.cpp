@@ -1,6 +1,6 @@
 #include "core/tree/OutlineCursor.h"
 
-#include "core/lines/TStringList.h"
+#include "LineLists.h"
 #include "core/tree/OutlineTree.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,7 @@ using Strings = std::vector<std::string>;
 
 void assign(OutlineTree &tree, const Strings &lines)
 {
-    TStringList list;
-    for (const std::string &line : lines)
-        list.Add(line);
-    tree.Assign(list);
+    tree.Assign(listOf(lines));
 }
 
 // The rows: "+" before a collapsed and "-" before an expanded item with children, "*" after
