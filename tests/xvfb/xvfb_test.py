@@ -343,6 +343,7 @@ class MainWindow(ViewerTest):
         utf8 = d.intern_atom("UTF8_STRING")
         texts = {
             "_NET_WM_ICON_NAME": (utf8, b"iniview"),  # the title, from the executable's name
+            "WM_ICON_NAME": (Xatom.STRING, b"iniview"),  # the same for older taskbars
             "_NET_WM_NAME": (utf8, b"Form1"),
             "WM_NAME": (Xatom.STRING, b"Form1"),
         }
