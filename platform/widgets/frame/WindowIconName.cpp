@@ -16,11 +16,13 @@ void SetWindowIconName(QWidget &window, const QString &name)
 {
     window.setWindowIconText(name);
     const QWindow *handle = window.windowHandle();
-    const auto *x11
-        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !handle || !handle->handle())
+    // Qt's offscreen platform offers the X11 interface too, with no connection behind it.
+    const auto *x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
+        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+        : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !handle || !handle->handle())
         return;
-    xcb_connection_t *connection = x11->connection();
     // WM_ICON_NAME is Latin-1 text (STRING); a name beyond Latin-1 goes as UTF-8, which the
     // readers of today take.
     const bool latin1
