@@ -30,8 +30,11 @@ public:
     ViewerCommands(QWidget &window, TButton &button, TOpenDialog &dialog, TOutline &outline,
         std::function<void()> reload);
 
+    // After a press, a reload or a dropped file: watches the file shown, if the outline shows
+    // one.
+    void Follow() { follow(); }
+
 private:
-    // After a press or a reload: watches the file shown, if the outline shows one.
     void follow();
     void changed(const QString &path);
 
