@@ -59,13 +59,19 @@ inline void WaitForKeyboard(QWidget *window)
         [window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
 }
 
-// Types `text` key by key once `dialog` has the keyboard, and presses Return, each key going
-// where the keyboard's would: to the completer's list while it is up, else to the widget with
-// the focus. So a name the dialog offers is replaced only if it is selected, as for a user.
-inline void TypeKeysAndEnter(QWidget *dialog, const QString &text)
+// Types `text` key by key once `dialog` has the keyboard, each key going where the keyboard's
+// would: to the completer's list while it is up, else to the widget with the focus. So a name
+// the dialog offers is replaced only if it is selected, as for a user.
+inline void TypeKeys(QWidget *dialog, const QString &text)
 {
     WaitForKeyboard(dialog);
     for (const QChar c : text)
         QTest::keyClick(static_cast<QWidget *>(nullptr), c.toLatin1());
+}
+
+// Types `text` as TypeKeys does and presses Return.
+inline void TypeKeysAndEnter(QWidget *dialog, const QString &text)
+{
+    TypeKeys(dialog, text);
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
 }

@@ -5,20 +5,25 @@
 #include "TestApplication.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTreeView>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <fcntl.h>
@@ -378,6 +383,83 @@ TEST_F(TOpenDialogTest, TypingReplacesTheOfferedNameHoweverTheRunBeforeEnded)
         EXPECT_TRUE(component_->Execute());
         EXPECT_EQ(offered, QString(c.ended == Ended::Typed ? "inner.ini" : "b.ini"));
         EXPECT_EQ(component_->FileName(), typed);
+    }
+}
+
+TEST_F(TOpenDialogTest, NoListOfNamesComesUpUntilTyped)
+{
+    // A path is typed that completes to nothing, then the dialog shows another folder while the
+    // name field keeps the keyboard, and a folder above that the completion has read changes on
+    // disk, as a busy /tmp does. No list of names may come up for that over the dialog, and the
+    // name typed next is the one taken.
+    enum class Then { NextRun, Back };
+    const struct
+    {
+        const char *name;
+        Then then;
+    } cases[] = {
+        { "the run ends; the next one opens in another folder", Then::NextRun },
+        { "the same run goes back to the folder shown before", Then::Back },
+    };
+    const QString above = QFileInfo(root_).absolutePath();
+    const QString nothing = root_ + "/typed.ini"; // no name in the folder starts with "t"
+    const QString chosen = root_ + "/chosen.ini";
+    showWindow();
+    component_->setProperty("InitialDir", root_);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool listUp = true;
+        // Once the folder shown is listed: changes the folder above, waits until the dialog has
+        // read it again, and notes whether a list came up; then types the name chosen over all
+        // the field holds.
+        const auto changeAboveAndChoose = [&](QFileDialog *dialog) {
+            auto *view = dialog->findChild<QAbstractItemView *>("listView");
+            (void)QTest::qWaitFor(
+                [view] { return view->model()->rowCount(view->rootIndex()) > 0; });
+            QSignalSpy read(
+                dialog->findChild<QFileSystemModel *>(), &QFileSystemModel::directoryLoaded);
+            QTemporaryFile change(above + "/iniview-change-XXXXXX");
+            EXPECT_TRUE(change.open());
+            EXPECT_TRUE(QTest::qWaitFor([&read, &above] {
+                return std::any_of(read.begin(), read.end(),
+                    [&above](const QList<QVariant> &args) { return args.at(0) == above; });
+            }));
+            listUp = QApplication::activePopupWidget() != nullptr;
+            FileNameField(dialog)->selectAll();
+            TypeKeysAndEnter(dialog, chosen);
+            if (dialog->isVisible())
+                dialog->reject();
+        };
+        // The dialog's tool buttons take no focus from the field when clicked.
+        const auto click = [](QFileDialog *dialog, const char *button, const QString &folder) {
+            QTest::mouseClick(dialog->findChild<QWidget *>(button), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [dialog, &folder] { return dialog->directory().absolutePath() == folder; }));
+        };
+        if (c.then == Then::NextRun) {
+            component_->setProperty("FileName", "");
+            WhenModal<QFileDialog>([&nothing](QFileDialog *dialog) {
+                TypeKeysAndEnter(dialog, nothing);
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            component_->Execute();
+            EXPECT_EQ(component_->FileName(), nothing);
+            component_->setProperty("FileName", root_ + "/sub/inner.ini");
+            WhenModal<QFileDialog>(changeAboveAndChoose);
+        } else {
+            component_->setProperty("FileName", root_ + "/sub/inner.ini");
+            WhenModal<QFileDialog>([&, this](QFileDialog *dialog) {
+                WaitForKeyboard(dialog);
+                click(dialog, "toParentButton", root_);
+                TypeKeys(dialog, nothing);
+                click(dialog, "backButton", root_ + "/sub");
+                changeAboveAndChoose(dialog);
+            });
+        }
+        component_->Execute();
+        EXPECT_FALSE(listUp);
+        EXPECT_EQ(component_->FileName(), chosen);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/controls/TOpenDialog.h"
 
 #include "widgets/controls/DetailColumns.h"
+#include "widgets/controls/NameCompletion.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -119,6 +120,7 @@ QFileDialog &TOpenDialog::prepare()
     // Drawing the list opens no file: some block for good when read.
     dialog_->setIconProvider(&icons_);
     iniview::DetailColumns::FitOnFirstShow(*dialog_);
+    iniview::CompleteOnlyWhatIsTyped(*dialog_);
     configure();
     return *dialog_;
 }
