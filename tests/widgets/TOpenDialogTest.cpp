@@ -133,9 +133,22 @@ protected:
         WhenModal<QFileDialog>([&run, typed](QFileDialog *dialog) {
             const QLineEdit *name = FileNameField(dialog);
             auto *view = dialog->findChild<QAbstractItemView *>("listView");
-            // The folder is read on a thread of the dialog's; its entries come in batches.
+            // The folder is read on a thread of the dialog's and its entries come in batches; a
+            // type set before the run is applied to the list at the loop's next turn. So the
+            // list is taken once it holds only folders and files of the type selected.
             const auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
-            (void)QTest::qWaitFor([&rows] { return rows() > 0; });
+            const QStringList patterns = dialog->findChild<QFileSystemModel *>()->nameFilters();
+            const auto ofTheType = [view, dialog, &patterns, &rows] {
+                for (int row = 0; row < rows(); ++row) {
+                    const QString entry
+                        = view->model()->index(row, 0, view->rootIndex()).data().toString();
+                    const bool folder = QFileInfo(dialog->directory().filePath(entry)).isDir();
+                    if (!folder && !patterns.isEmpty() && !QDir::match(patterns, entry))
+                        return false;
+                }
+                return rows() > 0;
+            };
+            (void)QTest::qWaitFor(ofTheType);
             for (int seen = -1; seen != rows();) {
                 seen = rows();
                 QTest::qWait(30);
