@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace iniview {
 
@@ -13,10 +14,10 @@ namespace iniview {
 class StretchLines
 {
 public:
-    // Puts the records that Split finds into the `room` records at `at` while they fit, memory
-    // the caller keeps until this is gone or split again; past them the records take memory of
-    // their own.
-    void Borrow(LineRecord *at, std::size_t room) { lines_ = LineTable(at, room); }
+    // Gives up the table of records, to be used again by another stretch, and takes one:
+    // splitting into a table already used touches no fresh memory.
+    LineTable TakeTable() { return std::move(lines_); }
+    void UseTable(LineTable table) { lines_ = std::move(table); }
     // Splits bytes [from, to) of `text` (see LineSplitter), replacing what was split before.
     // Raises EOutOfMemory when the records do not fit or a line is longer than
     // LineRecord::maxLength.

@@ -27,13 +27,7 @@ unsigned LineRecord::endsOf(std::string_view bytes)
 
 LineTable::~LineTable()
 {
-    release();
-}
-
-void LineTable::release() noexcept
-{
-    if (!borrowed_)
-        FreeBlock(data_, capacity_ * sizeof(LineRecord));
+    FreeBlock(data_, capacity_ * sizeof(LineRecord));
 }
 
 LineTable::LineTable(const LineTable &other)
@@ -50,18 +44,16 @@ LineTable::LineTable(LineTable &&other) noexcept
     , front_(std::exchange(other.front_, 0))
     , size_(std::exchange(other.size_, 0))
     , capacity_(std::exchange(other.capacity_, 0))
-    , borrowed_(std::exchange(other.borrowed_, false))
 { }
 
 LineTable &LineTable::operator=(LineTable &&other) noexcept
 {
     if (this != &other) {
-        release();
+        FreeBlock(data_, capacity_ * sizeof(LineRecord));
         data_ = std::exchange(other.data_, nullptr);
         front_ = std::exchange(other.front_, 0);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
-        borrowed_ = std::exchange(other.borrowed_, false);
     }
     return *this;
 }
@@ -70,18 +62,8 @@ void LineTable::reallocate(std::size_t capacity)
 {
     if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(LineRecord))
         throw EOutOfMemory();
-    if (borrowed_) {
-        // Out of the caller's slots into a block of this table's own.
-        auto *own
-            = static_cast<LineRecord *>(ResizeBlock(nullptr, 0, capacity * sizeof(LineRecord), 0));
-        if (front_ + size_)
-            std::memcpy(own, data_, (front_ + size_) * sizeof(LineRecord));
-        data_ = own;
-        borrowed_ = false;
-    } else {
-        data_ = static_cast<LineRecord *>(ResizeBlock(data_, capacity_ * sizeof(LineRecord),
-            capacity * sizeof(LineRecord), (front_ + size_) * sizeof(LineRecord)));
-    }
+    data_ = static_cast<LineRecord *>(ResizeBlock(data_, capacity_ * sizeof(LineRecord),
+        capacity * sizeof(LineRecord), (front_ + size_) * sizeof(LineRecord)));
     capacity_ = capacity;
 }
 
@@ -91,10 +73,8 @@ void LineTable::Reset(std::size_t count, std::size_t front)
     front_ = 0;
     if (front + count > capacity_) {
         // Nothing to keep: a fresh block, not a copy of the old one.
-        release();
-        data_ = nullptr;
+        FreeBlock(std::exchange(data_, nullptr), capacity_ * sizeof(LineRecord));
         capacity_ = 0;
-        borrowed_ = false;
         reallocate(front + count);
     }
     front_ = front;
@@ -132,8 +112,7 @@ void LineTable::Truncate(std::size_t count)
     size_ = count;
     // The records dropped after a conversion are a tenth of a large table's pages: the peak
     // that comes with the outline's nodes need not hold them.
-    if (!borrowed_)
-        ReleaseTail(data_, capacity_ * sizeof(LineRecord), (front_ + size_) * sizeof(LineRecord));
+    ReleaseTail(data_, capacity_ * sizeof(LineRecord), (front_ + size_) * sizeof(LineRecord));
 }
 
 void LineTable::Insert(std::size_t index, const LineRecord &record)

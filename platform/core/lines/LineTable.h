@@ -102,13 +102,6 @@ class LineTable
 {
 public:
     LineTable() = default;
-    // A table whose records go into the `room` records at `at`, memory the caller keeps until
-    // the table is gone; it takes memory of its own only when it must grow past them.
-    LineTable(LineRecord *at, std::size_t room)
-        : data_(at)
-        , capacity_(room)
-        , borrowed_(true)
-    { }
     ~LineTable();
     LineTable(const LineTable &other);
     LineTable &operator=(const LineTable &) = delete;
@@ -148,13 +141,11 @@ public:
 private:
     void grow(std::size_t count);
     void reallocate(std::size_t capacity);
-    void release() noexcept;
 
     LineRecord *data_ = nullptr;
     std::size_t front_ = 0; // spare slots before the first record
     std::size_t size_ = 0;
     std::size_t capacity_ = 0; // slots, spare ones included
-    bool borrowed_ = false; // the slots are the caller's
 };
 
 } // namespace iniview

@@ -158,25 +158,13 @@ void *ResizeBlock(void *block, std::size_t capacity, std::size_t newCapacity, st
 
 void ReleaseTail(void *block, std::size_t capacity, std::size_t used) noexcept
 {
-    ReleasePages(block, capacity, used, capacity);
-}
-
-void ReleasePages(void *block, std::size_t capacity, std::size_t from, std::size_t to) noexcept
-{
-    if (!block || !mapped(capacity) || from >= std::min(to, capacity))
+    if (!block || !mapped(capacity) || used >= capacity)
         return;
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t first = (from + page - 1) / page * page;
-    // The mapping's last page is the block's alone, however few of its bytes the block uses.
-    const std::size_t end = to >= capacity ? lengthOf(capacity) : to / page * page;
-    if (first < end)
-        ::madvise(static_cast<char *>(block) + first, end - first, MADV_DONTNEED);
-}
-
-void KeepSmallPages(void *block, std::size_t capacity) noexcept
-{
-    if (block && mapped(capacity))
-        ::madvise(block, lengthOf(capacity), MADV_NOHUGEPAGE);
+    const std::size_t from = (used + page - 1) / page * page;
+    const std::size_t end = lengthOf(capacity);
+    if (from < end)
+        ::madvise(static_cast<char *>(block) + from, end - from, MADV_DONTNEED);
 }
 
 void FreeBlock(void *block, std::size_t capacity)

@@ -21,11 +21,6 @@ void *ResizeBlock(void *block, std::size_t capacity, std::size_t newCapacity, st
 // ones; the capacity stays, and a page given back reads as zeros when it is next touched.
 // Only a block mapped on its own has such pages; never fails.
 void ReleaseTail(void *block, std::size_t capacity, std::size_t used) noexcept;
-// The same for the whole pages among bytes [from, to) of such a block.
-void ReleasePages(void *block, std::size_t capacity, std::size_t from, std::size_t to) noexcept;
-// Keeps a block of `capacity` bytes, mapped on its own, in small pages: for a block whose
-// parts are filled and given back a little at a time, which a huge page would take whole.
-void KeepSmallPages(void *block, std::size_t capacity) noexcept;
 // Frees a block of `capacity` bytes; null does nothing.
 void FreeBlock(void *block, std::size_t capacity);
 // The capacity a block of `capacity` elements grows to when it must hold `needed`: twice its

@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <sys/sysinfo.h>
@@ -110,13 +111,13 @@ Outcome readInTurn(ReadOnlyFile &file, TextBuffer &text, LineSplitter &splitter,
 // the text and splits it into records of its own. No thread waits for another: whichever
 // thread finishes a part joins, in file order, every finished part that the parts before it
 // allow (its place in the table is then known, and the lines that run across its edges are
-// completed), and then any thread copies a joined part's records into the table and frees
-// them.
+// completed), and each thread copies the records of the parts it read into the table once
+// they are joined; what is left when the threads are done is copied after them.
 class Reading
 {
 public:
     Reading(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t room,
-        std::size_t stretch)
+        std::size_t stretch, std::size_t threads)
         : file_(file)
         , text_(text)
         , lines_(lines)
@@ -125,45 +126,55 @@ public:
         , stretch_(stretch)
         , parts_(room / stretch + (room % stretch ? 1 : 0))
         , limit_(room)
+        , starter_(std::this_thread::get_id())
     {
-        lendRoom();
+        makeTables(threads);
     }
-    ~Reading() { FreeBlock(roomRecords_, roomBytes()); }
-    Reading(const Reading &) = delete;
-    Reading &operator=(const Reading &) = delete;
 
     // Runs on each thread until no part is left to read or a thread has failed.
     void Work() noexcept;
-    // Copies what the threads left and closes the last line; returns where the text ends.
-    // Raises what a thread raised.
+    // Joins and copies what the threads left and closes the last line; returns where the text
+    // ends. Raises what a thread raised.
     std::size_t Finish();
     const Outcome &Result() const { return outcome_; }
 
 private:
+    // What one thread holds: the parts it read and has not copied yet, in order, and the
+    // tables of records it splits into, each used again for a later part once its records are
+    // copied, so that splitting touches memory already touched.
+    struct Own
+    {
+        std::vector<std::size_t> parts;
+        std::vector<LineTable> tables;
+    };
+
     struct Part
     {
         StretchLines split;
         std::size_t got = 0;
-        bool done = false; // read and split
+        std::atomic<bool> done = false; // read and split
         std::size_t at = 0; // where its records go, once joined
+        bool copied = false;
     };
 
-    // Gives every part its room in one block, mapped once: a block per part would be mapped
-    // and unmapped by the threads while they read, and each of those calls stops the page
-    // faults of all of them for a moment. Without the block each part takes its own.
-    void lendRoom() noexcept;
-    std::size_t roomBytes() const { return parts_.size() * perPart_ * sizeof(LineRecord); }
+    // Tables for the threads to start with, made before any thread reads: made while they
+    // read, each would stop the page faults of all of them for a moment.
+    void makeTables(std::size_t threads) noexcept;
     std::size_t want(std::size_t index) const
     {
         return std::min(stretch_, room_ - index * stretch_);
     }
-    void readPart(std::size_t index);
-    // With `joining_` held: joins the finished parts that may be, unless the table would have
-    // to grow while others copy into it; then the rest waits for Finish.
+    void readPart(std::size_t index, Own &own);
+    // Joins the finished parts that may be, unless another thread is joining: that one looks
+    // again once it is done, so no finished part is left behind.
+    void joinFinished();
+    // With `joining_` held: joins parts in order while they are finished, unless the table
+    // would have to grow while others copy into it; the rest is then left to Finish.
     void join();
     bool joinOne(Part &part, std::size_t index, bool mayGrow);
-    // Copies the records of joined parts into the table until none is left to take.
-    void copyJoined();
+    // Copies the records of the thread's own parts that are joined.
+    void copyJoined(Own &own);
+    void copy(Part &part);
     void fail() noexcept;
 
     ReadOnlyFile &file_;
@@ -173,45 +184,66 @@ private:
     const std::size_t room_; // the most bytes the text may take
     const std::size_t stretch_;
     std::vector<Part> parts_;
-    LineRecord *roomRecords_ = nullptr; // each part's room for its records, or null
-    std::size_t perPart_ = 0; // records in a part's room
+    std::vector<LineTable> made_; // the tables made ahead, each taken once
+    std::atomic<std::size_t> taken_ = 0;
     std::atomic<std::size_t> next_ = 0; // the next part to take
     std::atomic<std::size_t> limit_; // no part from here on is read: the text has ended
-    // Held while a part is marked done and joined, and while a joined part is taken to copy.
-    std::mutex joining_;
-    std::size_t joined_ = 0; // the parts joined, in order
-    std::size_t copied_ = 0; // the joined parts taken to copy
-    bool stalled_ = false; // the next join must grow the table: left to Finish
+    std::mutex joining_; // held while parts are joined
+    std::atomic<std::size_t> joined_ = 0; // the parts joined, in order
+    std::atomic<bool> stopped_ = false; // no part is joined before Finish
+    // The thread that starts the others, which reads once they are all started, and a word
+    // that it has: the threads started first read only then, for a thread's start changes
+    // the process's mappings, which stops the page faults of every thread reading meanwhile.
+    const std::thread::id starter_;
+    std::atomic<bool> started_ = false;
+    bool stalled_ = false; // the next join must grow the table
     Outcome outcome_;
     std::mutex failing_;
     std::exception_ptr failure_;
 };
 
-void Reading::lendRoom() noexcept
+void Reading::makeTables(std::size_t threads) noexcept
 {
-    // Whole pages of records, so a large part's room is given back whole once it is copied.
-    perPart_ = expectedLines(stretch_);
-    if (perPart_ >= 1024)
-        perPart_ = (perPart_ + 1023) / 1024 * 1024;
     try {
-        roomRecords_ = static_cast<LineRecord *>(ResizeBlock(nullptr, 0, roomBytes(), 0));
-        KeepSmallPages(roomRecords_, roomBytes());
-    } catch (const EOutOfMemory &) {
-        return;
+        // Two for each thread, as it reads its next part while its last waits to be joined,
+        // and more for a large file, whose parts wait longer behind a thread the system has
+        // held up (up to a sixth of them here, on a machine shared with other work). Only the
+        // records written take memory.
+        const std::size_t count = std::min(std::max(2 * threads, parts_.size() / 4), parts_.size());
+        made_.reserve(count);
+        while (made_.size() < count) {
+            LineTable table;
+            table.Reserve(expectedLines(stretch_));
+            made_.push_back(std::move(table));
+        }
+    } catch (...) {
+        // A part without a table made ahead makes its own.
     }
-    for (std::size_t index = 0; index < parts_.size(); ++index)
-        parts_[index].split.Borrow(roomRecords_ + index * perPart_, perPart_);
 }
 
-void Reading::readPart(std::size_t index)
+void Reading::readPart(std::size_t index, Own &own)
 {
+    LineTable table;
+    if (!own.tables.empty()) {
+        table = std::move(own.tables.back());
+        own.tables.pop_back();
+    } else if (const std::size_t at = taken_.fetch_add(1); at < made_.size()) {
+        table = std::move(made_[at]);
+    } else {
+        // The thread's parts wait to be joined behind one that is late: a table for this one
+        // too, made whole at once rather than grown a step at a time.
+        table.Reserve(expectedLines(stretch_));
+    }
     Part &part = parts_[index];
+    part.split.UseTable(std::move(table));
     const std::size_t from = index * stretch_;
     part.got = readStretch(file_, text_.Data(), from, want(index));
     part.split.Split(text_.Data(), from, from + part.got);
     // No thread reads past a NUL or the end of the file once it is seen.
     if (part.split.End() < from + want(index))
         lower(limit_, part.split.End());
+    own.parts.push_back(index);
+    part.done.store(true);
 }
 
 bool Reading::joinOne(Part &part, std::size_t index, bool mayGrow)
@@ -237,32 +269,51 @@ bool Reading::joinOne(Part &part, std::size_t index, bool mayGrow)
 
 void Reading::join()
 {
-    while (!stalled_ && !outcome_.ended && joined_ < parts_.size() && parts_[joined_].done) {
-        if (!joinOne(parts_[joined_], joined_, false)) {
+    std::size_t index = joined_.load();
+    while (!outcome_.ended && index < parts_.size() && parts_[index].done.load()) {
+        if (!joinOne(parts_[index], index, false)) {
             stalled_ = true;
-            return;
+            break;
         }
-        ++joined_;
+        joined_.store(++index);
+    }
+    if (stalled_ || outcome_.ended)
+        stopped_.store(true);
+}
+
+void Reading::joinFinished()
+{
+    for (;;) {
+        if (!joining_.try_lock())
+            return;
+        join();
+        joining_.unlock();
+        // A part whose thread found the lock held while it was being let go.
+        const std::size_t index = joined_.load();
+        if (stopped_.load() || index >= parts_.size() || !parts_[index].done.load())
+            return;
     }
 }
 
-void Reading::copyJoined()
+void Reading::copy(Part &part)
 {
-    for (;;) {
-        std::size_t index = 0;
-        {
-            const std::lock_guard lock(joining_);
-            if (copied_ == joined_)
-                return;
-            index = copied_++;
+    part.split.CopyTo(lines_, part.at);
+    part.copied = true;
+}
+
+void Reading::copyJoined(Own &own)
+{
+    const std::size_t joined = joined_.load();
+    std::size_t kept = 0;
+    for (const std::size_t index : own.parts) {
+        if (index < joined) {
+            copy(parts_[index]);
+            own.tables.push_back(parts_[index].split.TakeTable());
+        } else {
+            own.parts[kept++] = index;
         }
-        Part &part = parts_[index];
-        part.split.CopyTo(lines_, part.at);
-        // Its memory goes back at once.
-        part.split = StretchLines();
-        ReleasePages(roomRecords_, roomBytes(), index * perPart_ * sizeof(LineRecord),
-            (index + 1) * perPart_ * sizeof(LineRecord));
     }
+    own.parts.resize(kept);
 }
 
 void Reading::fail() noexcept
@@ -277,19 +328,24 @@ void Reading::fail() noexcept
 
 void Reading::Work() noexcept
 {
+    if (std::this_thread::get_id() == starter_) {
+        started_.store(true);
+        started_.notify_all();
+    } else {
+        started_.wait(false);
+    }
     try {
+        Own own;
+        own.parts.reserve(parts_.size());
+        own.tables.reserve(parts_.size());
         for (;;) {
             const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
             if (index >= parts_.size()
                 || index * stretch_ >= limit_.load(std::memory_order_relaxed))
                 return;
-            readPart(index);
-            {
-                const std::lock_guard lock(joining_);
-                parts_[index].done = true;
-                join();
-            }
-            copyJoined();
+            readPart(index, own);
+            joinFinished();
+            copyJoined(own);
         }
     } catch (...) {
         fail();
@@ -302,9 +358,15 @@ std::size_t Reading::Finish()
         std::rethrow_exception(failure_);
     // Every thread has returned: what is left is joined here, growing the table as it must.
     // A part after the end of the text was never read or is passed over.
-    for (; !outcome_.ended && joined_ < parts_.size() && parts_[joined_].done; ++joined_)
-        joinOne(parts_[joined_], joined_, true);
-    copyJoined();
+    for (std::size_t index = joined_.load();
+         !outcome_.ended && index < parts_.size() && parts_[index].done.load(); ++index) {
+        joinOne(parts_[index], index, true);
+        joined_.store(index + 1);
+    }
+    for (std::size_t index = 0; index < joined_.load(); ++index) {
+        if (!parts_[index].copied)
+            copy(parts_[index]);
+    }
     return splitter_.Finish(text_.Data());
 }
 
@@ -331,7 +393,7 @@ bool ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size
     Outcome outcome;
     std::size_t end = 0;
     if (threads > 1) {
-        Reading reading(file, text, lines, room, part);
+        Reading reading(file, text, lines, room, part, threads);
         RunOnThreads(threads, [&reading] { reading.Work(); });
         end = reading.Finish();
         outcome = reading.Result();
