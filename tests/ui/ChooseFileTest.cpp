@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "Press.h"
+#include "QtFailureTexts.h"
 #include "QtPrinters.h"
 #include "ui/TForm1.h"
 
@@ -72,6 +73,15 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
     const QString onePath = write(" one.ini", "[a]\nk=v\n");
     const QString busyPath = write("busy.ini", "[a]\n");
     const QString missingPath = d + "/missing.ini";
+    // A path of 300 characters, past the 259 of a classic name buffer, in folders of at most
+    // 100 characters each.
+    QString deep = d;
+    while (300 - deep.size() - 9 > 101)
+        deep += "/" + QString(100, u'd');
+    deep += "/" + QString(300 - deep.size() - 10, u'e');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString longPath = write(deep.mid(d.size() + 1) + "/long.ini", "[a]\nk=v\n");
+    ASSERT_EQ(longPath.size(), 300);
     ASSERT_TRUE(QDir(d).mkdir("folder"));
     const auto sampleItems = [](const std::string &name) {
         return Items { "1:" + name, "2:; top", "2:[Window]", "3:Width = 640", "2:[Colours]",
@@ -93,15 +103,13 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
         { "cancel after success changes nothing", "",
             { samplePath, false, "", sampleItems("sample.ini"), samplePath, samplePath } },
         { "a missing file is reported and empties the outline", missingPath,
-            { samplePath, true,
-                "Cannot open file \"" + missingPath + "\". No such file or directory.", {},
+            { samplePath, true, CannotOpenFileBox(missingPath, "No such file or directory"), {},
                 samplePath, missingPath } },
         { "cancel then shows the missing file's path", "",
             { missingPath, false, "", {}, missingPath, missingPath } },
         { "a file held open for writing is refused", busyPath,
-            { missingPath, true,
-                "Cannot open file \"" + busyPath + "\". Resource temporarily unavailable.", {},
-                missingPath, busyPath } },
+            { missingPath, true, CannotOpenFileBox(busyPath, "Resource temporarily unavailable"),
+                {}, missingPath, busyPath } },
         { "a folder is entered, not chosen", d + "/folder",
             { busyPath, false, "", {}, busyPath, busyPath } },
         { "lone LF line ends", lfPath,
@@ -109,7 +117,7 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
         { "lone CR line ends", crPath,
             { lfPath, false, "", sampleItems("cr.ini"), crPath, crPath } },
         { "two leading spaces in the name", spacedPath,
-            { crPath, true, "File load error.", {}, crPath, spacedPath } },
+            { crPath, true, fileLoadErrorBox, {}, crPath, spacedPath } },
         { "an empty file shows its name alone", emptyPath,
             { spacedPath, false, "", { "1:empty.ini" }, emptyPath, emptyPath } },
         { "blank lines only", blankPath,
@@ -120,6 +128,10 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
             { onePath, false, "", sampleItems("sample.ini"), samplePath, samplePath } },
         { "and again", samplePath,
             { samplePath, false, "", sampleItems("sample.ini"), samplePath, samplePath } },
+        { "a path longer than 259 characters loads", longPath,
+            { samplePath, false, "", { "1:long.ini", "2:[a]", "3:k=v" }, longPath, longPath } },
+        { "and the next press starts at it", "",
+            { longPath, false, "", { "1:long.ini", "2:[a]", "3:k=v" }, longPath, longPath } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,9 +159,8 @@ TEST(ChooseFile, OpenOnTheOfferedNameGivesBackTheAcceptedPathWhateverItsFolder)
     const Items sampleItems = { "1:sample.ini", "2:[s]", "3:k=v" };
     const QString noFolder = d + "/nodir/x.ini";
     const QString noFile = d + "/gone.ini";
-    const auto cannotOpen = [](const QString &path) {
-        return "Cannot open file \"" + path + "\". No such file or directory.";
-    };
+    const auto cannotOpen
+        = [](const QString &path) { return CannotOpenFileBox(path, "No such file or directory"); };
     // What the tests before left.
     const QString label = MainWindow().Label1->Caption();
     const QString before = MainWindow().OpenDialog1->FileName();
@@ -216,7 +227,7 @@ TEST(ChooseFile, ANameThatIsNotUtf8OpensThatFileAndTwoQtCannotTellApartOpenNeith
 
     const Outcome refused = Press(both);
     EXPECT_EQ(refused.boxText,
-        "Cannot open file \"" + both + "\". Invalid or incomplete multibyte or wide character.");
+        CannotOpenFileBox(both, "Invalid or incomplete multibyte or wide character"));
     EXPECT_EQ(refused.items, Items {});
     EXPECT_EQ(refused.label, shown);
     EXPECT_EQ(refused.fileName, both);

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ModalDriver.h"
 #include "Press.h"
+#include "QtFailureTexts.h"
 #include "QtPrinters.h"
 #include "ui/TForm1.h"
 
@@ -89,7 +90,7 @@ TEST(Reload, F5ReadsTheFileAgainKeepingWhatWasOpenAndANoticeToldOfTheChange)
             },
             { "-r.ini", "+[a]", "-[b]*", "x=1" }, "" },
         { "removed", [&] { QFile::remove(path); }, {},
-            QString("Cannot open file \"%1\". No such file or directory.").arg(path) },
+            CannotOpenFileBox(path, "No such file or directory") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +142,10 @@ TEST(Reload, CtrlOOpensTheDialogAndBothCommandsAreInTheOutlinesMenu)
     }
     form.Outline1->Menu()->hide();
     EXPECT_EQ(texts,
-        (Strings { "Копировать Ctrl+C", "Копировать путь Ctrl+Shift+C", "Развернуть всё Ctrl+*",
-            "Свернуть всё Ctrl+-", "Найти… Ctrl+F", "Открыть… Ctrl+O", "Обновить F5" }));
+        (Strings { "Развернуть +", "Свернуть -", "Копировать Ctrl+C",
+            "Копировать путь Ctrl+Shift+C", "Развернуть всё Ctrl+*", "Свернуть всё Ctrl+-",
+            "Найти… Ctrl+F", "Найти далее F3", "Найти ранее Shift+F3", "Открыть… Ctrl+O",
+            "Обновить F5" }));
 }
 
 } // namespace
