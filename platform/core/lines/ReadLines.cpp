@@ -35,6 +35,10 @@ constexpr std::size_t turnStretch = std::size_t(256) << 10;
 // Below this many bytes for each, a thread of its own costs more than it saves (measured, see
 // bench/README.md).
 constexpr std::size_t bytesPerThread = std::size_t(2) << 20;
+// With two threads, the most the process may use on a machine of two CPUs, parts paid only from
+// this many bytes on (measured on two CPUs of a machine busy with other work, see
+// bench/README.md): below it the second thread mostly waits for a CPU, and one reads as soon.
+constexpr std::size_t twoThreadsFrom = std::size_t(64) << 20;
 // The first reservation when the whole text cannot be reserved at once; the buffer then grows.
 constexpr std::size_t firstReserve = std::size_t(64) << 20;
 // What FileHolds reads again at a time, into a buffer of each thread's own.
@@ -385,8 +389,11 @@ bool ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size
     } catch (const EOutOfMemory &) {
         // Grown as the lines come.
     }
-    if (threads == 0)
+    if (threads == 0) {
         threads = ThreadsFor(room, bytesPerThread);
+        if (threads == 2 && room < twoThreadsFrom)
+            threads = 1;
+    }
     const std::size_t part = stretch ? stretch : partStretch;
     threads = whole ? std::min(threads, room / part + (room % part ? 1 : 0)) : 1;
 
