@@ -55,6 +55,11 @@ QString OutlineTexts::ChangedOnDisk()
     return QStringLiteral("Файл изменён на диске: F5 обновит");
 }
 
+QString OutlineTexts::RemovedFromDisk()
+{
+    return QStringLiteral("Файл удалён с диска");
+}
+
 QString OutlineTexts::FindCaption()
 {
     return QStringLiteral("Найти:");

@@ -15,10 +15,12 @@ struct OutlineTexts
     static QString ExpandAll();
     static QString CollapseAll();
     static QString Find();
-    // The window's commands in the outline's menu, and the notice of a file changed on disk.
+    // The window's commands in the outline's menu, and the notices of a file changed on disk
+    // and of one removed from it.
     static QString Open();
     static QString Reload();
     static QString ChangedOnDisk();
+    static QString RemovedFromDisk();
 
     // The find field's caption, and its line's name for screen readers.
     static QString FindCaption();
