@@ -2,6 +2,7 @@
 
 #include "core/lines/TStringList.h"
 #include "outline/LoadOutlineLines.h"
+#include "ui/FileDrop.h"
 #include "ui/ViewerCommands.h"
 #include "widgets/controls/DisplayPath.h"
 #include "widgets/controls/NativePath.h"
@@ -27,6 +28,16 @@ void TForm1::Loaded()
     // Owned by the window, as its controls are.
     commands_ = new iniview::ViewerCommands(
         *this, *Button1, *OpenDialog1, *Outline1, [this] { Reload(); });
+    new iniview::FileDrop(*this, [this](const QString &path) {
+        commands_->CommandStarts();
+        try {
+            OpenFile(path);
+        } catch (...) {
+            commands_->Follow();
+            throw;
+        }
+        commands_->Follow();
+    });
 }
 
 void TForm1::Button1Click(QObject *)
@@ -36,6 +47,15 @@ void TForm1::Button1Click(QObject *)
         if (commands_)
             commands_->Read(OpenDialog1->FileName());
     }
+    Label1->SetCaption(iniview::DisplayPath(OpenDialog1->FileName()));
+}
+
+void TForm1::OpenFile(const QString &path)
+{
+    OpenDialog1->SetFileName(path);
+    showChosenFile();
+    if (commands_)
+        commands_->Read(OpenDialog1->FileName());
     Label1->SetCaption(iniview::DisplayPath(OpenDialog1->FileName()));
 }
 

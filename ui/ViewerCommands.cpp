@@ -40,7 +40,7 @@ ViewerCommands::ViewerCommands(QWidget &window, TButton &button, TOpenDialog &di
     // this is connected after the button's own, so it runs once the command is over, whether
     // it succeeded, failed or was cancelled. (A press let go off the button runs no command;
     // the notice then comes back with the next change heard.)
-    connect(&button, &QAbstractButton::pressed, this, &ViewerCommands::commandStarts);
+    connect(&button, &QAbstractButton::pressed, this, &ViewerCommands::CommandStarts);
     connect(&button, &QAbstractButton::clicked, this, [this] { Guard([this] { follow(); }); });
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &ViewerCommands::changedAtPath);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &ViewerCommands::changedAtPath);
@@ -58,7 +58,7 @@ void ViewerCommands::pressedReload()
     runReload();
 }
 
-void ViewerCommands::commandStarts()
+void ViewerCommands::CommandStarts()
 {
     running_ = true;
     outline_.HideNotice();
@@ -66,7 +66,7 @@ void ViewerCommands::commandStarts()
 
 void ViewerCommands::runReload()
 {
-    commandStarts();
+    CommandStarts();
     Guard(reload_); // its failure box closed before what follows
     sinceReload_.start();
     Guard([this] { follow(); });

@@ -45,13 +45,15 @@ public:
 
     // The outline now shows what a read of the file at `path` found.
     void Read(const QString &path);
+    // A command starts: the notice goes until it is over.
+    void CommandStarts();
+    // A command is over (a press, a reload or a dropped file): follows the file the outline
+    // shows, if it shows one.
+    void Follow() { follow(); }
 
 private:
     void pressedReload();
-    // Hides the notice until the command is over.
-    void commandStarts();
     void runReload();
-    // Once a command is over: follows the file the outline shows, if it shows one.
     void follow();
     // Watches the path shown as it is now.
     void watch();

@@ -2,9 +2,12 @@
 """The real viewer in a real X server: its main window as the desktop sees it, and the
 choose-file command driven by mouse and keyboard.
 
-Usage: xvfb_test.py IniviewBinary [unittest arguments, e.g. MainWindow]
+Usage: xvfb_test.py IniviewBinary [--desktop none|kde-dark|gnome] [unittest arguments, e.g.
+MainWindow]
 
-Each test starts its own Xvfb on a free display and stops it. Most run without a window
+The viewer runs with the settings of the desktop named (DESKTOPS): none, a KDE session with a
+dark colour scheme, or GNOME; Qt's own theme follows them. Each test starts its own Xvfb on a
+free display and stops it. Most run without a window
 manager, so the test closes the window the way one would: with a WM_DELETE_WINDOW client
 message; those about the desktop's requests run openbox with a rule of their own. Every wait is
 bounded. Screenshots go to the test's temporary folder, which is kept when a test
@@ -31,7 +34,47 @@ MAIN_ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
 WAIT = 10.0  # seconds for anything to appear, change or end
 
 SKY_BLUE = (166, 202, 240)
-BASE = (255, 255, 255)
+
+# A KDE session's dark colour scheme, as its kdeglobals holds it; Qt's KDE theme reads the
+# palette from there.
+KDE_DARK = """[General]
+ColorScheme=BreezeDark
+
+[Colors:Button]
+BackgroundNormal=49,54,59
+ForegroundNormal=239,240,241
+
+[Colors:Selection]
+BackgroundNormal=61,174,233
+ForegroundNormal=252,252,252
+
+[Colors:Tooltip]
+BackgroundNormal=49,54,59
+ForegroundNormal=239,240,241
+
+[Colors:View]
+BackgroundNormal=27,30,32
+BackgroundAlternate=35,38,41
+ForegroundNormal=239,240,241
+
+[Colors:Window]
+BackgroundNormal=42,46,50
+ForegroundNormal=239,240,241
+"""
+
+# The desktops the viewer is tried on: what each sets in the environment, the kdeglobals it
+# holds if any, and the outline's background colour (the palette's Base) under it.
+DESKTOPS = {
+    "none": {"environment": {}, "kdeglobals": None, "base": (255, 255, 255)},
+    "kde-dark": {"environment": {"XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+                                 "KDE_SESSION_VERSION": "5", "DESKTOP_SESSION": "plasma"},
+                 "kdeglobals": KDE_DARK, "base": (27, 30, 32)},
+    "gnome": {"environment": {"XDG_CURRENT_DESKTOP": "GNOME", "DESKTOP_SESSION": "gnome",
+                              "XDG_SESSION_DESKTOP": "gnome"},
+              "kdeglobals": None, "base": (255, 255, 255)},
+}
+DESKTOP = DESKTOPS["none"]
+BASE = DESKTOP["base"]
 
 # The main window's layout, window-relative.
 WINDOW = (192, 114, 696, 487)
@@ -49,6 +92,17 @@ class ViewerTest(unittest.TestCase):
         runtime = os.path.join(self.folder, "runtime")
         os.mkdir(runtime, 0o700)
         environment = xserver.viewer_environment(self.server.name, runtime)
+        # The desktop's settings are the test's.
+        for name in ("XDG_SESSION_DESKTOP", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
+                     "GNOME_DESKTOP_SESSION_ID", "XDG_CONFIG_HOME"):
+            environment.pop(name, None)
+        environment.update(DESKTOP["environment"])
+        if DESKTOP["kdeglobals"]:
+            config = os.path.join(self.folder, "config")
+            os.mkdir(config)
+            with open(os.path.join(config, "kdeglobals"), "w") as globals:
+                globals.write(DESKTOP["kdeglobals"])
+            environment["XDG_CONFIG_HOME"] = config
         self.viewer = subprocess.Popen(self.command(), env=self.environment(environment),
                                        cwd=self.folder, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE)
@@ -257,6 +311,7 @@ class MainWindow(ViewerTest):
         utf8 = d.intern_atom("UTF8_STRING")
         texts = {
             "_NET_WM_ICON_NAME": (utf8, b"iniview"),  # the title, from the executable's name
+            "WM_ICON_NAME": (Xatom.STRING, b"iniview"),  # the same for older taskbars
             "_NET_WM_NAME": (utf8, b"Form1"),
             "WM_NAME": (Xatom.STRING, b"Form1"),
         }
@@ -645,4 +700,9 @@ if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     BINARY = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    arguments = sys.argv[2:]
+    if arguments[:1] == ["--desktop"]:
+        DESKTOP = DESKTOPS[arguments[1]]
+        BASE = DESKTOP["base"]
+        arguments = arguments[2:]
+    unittest.main(argv=[sys.argv[0]] + arguments, verbosity=2)

@@ -440,8 +440,10 @@ void OutlineTree::ExpandAll(Item item)
 void OutlineTree::ExpandExactly(const std::vector<Item> &items)
 {
     const auto count = static_cast<Item>(items_.size());
-    for (Item item = 0; item < count; ++item)
-        setExpanded(item, false);
+    // Every expanded item is shown (a collapsed one has no expanded descendant), so clearing
+    // the rows' flags collapses them all, at the cost of what is shown rather than of the tree.
+    for (const Item shown : rows_)
+        setExpanded(shown, false);
     // Shown items in document order: each expanded one's children follow it, a collapsed
     // one's descendants are passed over. Only a shown item is expanded, so a collapsed item
     // never has an expanded descendant, whatever `items` holds.

@@ -87,9 +87,10 @@ public:
     void Collapse(Item item);
     // Expands `item` and every descendant that has children.
     void ExpandAll(Item item);
-    // Expands exactly `items` and collapses every other item, in one pass over the tree, and
-    // tells observers TreeReset. `items` is in document order, and holds the parent of each of
-    // them that is not a top item; items without children are passed over.
+    // Expands exactly `items` and collapses every other item, in one pass over the rows shown
+    // before and one over those shown after, and tells observers TreeReset. `items` is in
+    // document order, and holds the parent of each of them that is not a top item; items
+    // without children are passed over.
     void ExpandExactly(const std::vector<Item> &items);
 
     std::size_t RowCount() const { return rows_.size(); }
