@@ -285,10 +285,13 @@ TEST(Reload, TheNoticeFollowsThePathAndComesOnlyForOtherBytes)
         QFile::remove(link);
         ASSERT_TRUE(QFile::link(target, link));
         const QString chosen = c.viaLink ? link : path;
+        QSignalSpy decided(&check(), &ShownFileCheck::Decided);
         ASSERT_EQ(Press(chosen).label, chosen);
         TOutline &outline = *MainWindow().Outline1;
+        // The first decision after a read comes once what was read is known to the check.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return decided.count() > 0; }, 5000));
+        decided.clear();
 
-        QSignalSpy decided(&check(), &ShownFileCheck::Decided);
         c.change();
         if (c.notice.isEmpty()) {
             // Decided, and told nothing.
