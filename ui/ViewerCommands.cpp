@@ -3,6 +3,7 @@
 #include "widgets/base/Guard.h"
 #include "widgets/controls/TButton.h"
 #include "widgets/controls/TOpenDialog.h"
+#include "widgets/outline/Bindings.h"
 #include "widgets/outline/OutlineTexts.h"
 #include "widgets/outline/TOutline.h"
 
@@ -19,15 +20,12 @@ ViewerCommands::ViewerCommands(QWidget &window, TButton &button, TOpenDialog &di
     , dialog_(dialog)
     , outline_(outline)
     , reload_(std::move(reload))
-    , openAction_(new QAction(OutlineTexts::Open(), this))
-    , reloadAction_(new QAction(OutlineTexts::Reload(), this))
+    , openAction_(actionOf(BindingOf(Command::open)))
+    , reloadAction_(actionOf(BindingOf(Command::reload)))
     , check_(this)
 {
-    openAction_->setShortcuts(QKeySequence::Open);
-    reloadAction_->setShortcuts(QKeySequence::Refresh);
     reloadAction_->setEnabled(false); // until a file is accepted
     for (QAction *action : { openAction_, reloadAction_ }) {
-        action->setShortcutContext(Qt::WindowShortcut);
         window.addAction(action);
         outline.addAction(action); // in the outline's menu
     }
@@ -45,6 +43,14 @@ ViewerCommands::ViewerCommands(QWidget &window, TButton &button, TOpenDialog &di
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &ViewerCommands::changedAtPath);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &ViewerCommands::changedAtPath);
     connect(&check_, &ShownFileCheck::Decided, this, &ViewerCommands::decided);
+}
+
+QAction *ViewerCommands::actionOf(const Binding &binding)
+{
+    auto *action = new QAction(binding.menuText(), this);
+    action->setShortcuts(KeysOf(binding));
+    action->setShortcutContext(Qt::WindowShortcut); // the window's rows act anywhere in it
+    return action;
 }
 
 void ViewerCommands::pressedReload()

@@ -18,9 +18,12 @@ class TOutline;
 
 namespace iniview {
 
+struct Binding;
+
 // The main window's commands beyond its button, and what it notices of the file it shows:
-// Ctrl+O opens the file dialog as the button does; F5, "Обновить", reads the file last
-// accepted again; both act anywhere in the window and are in the outline's menu. F5 presses
+// the window's rows of the binding table (Bindings). Open (Ctrl+O) opens the file dialog as
+// the button does; Reload (F5, "Обновить") reads the file last accepted again; both act
+// anywhere in the window and are in the outline's menu. F5 presses
 // that reach the window while a reload runs, or right after it as the ones that waited for
 // it do, count as one more reload.
 //
@@ -52,6 +55,8 @@ public:
     void Follow() { follow(); }
 
 private:
+    // The action of `binding`, with its text and keys.
+    QAction *actionOf(const Binding &binding);
     void pressedReload();
     void runReload();
     void follow();
