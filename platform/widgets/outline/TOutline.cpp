@@ -29,12 +29,10 @@
 #include <chrono>
 #include <climits>
 #include <exception>
-#include <optional>
 #include <vector>
 
 using iniview::Command;
 using iniview::CursorChange;
-using iniview::CursorMove;
 using iniview::DisplayText;
 using iniview::OutlineAccessible;
 using iniview::OutlineCommands;
@@ -519,55 +517,20 @@ void TOutline::handleKey(QKeyEvent *event)
     QAbstractScrollArea::keyPressEvent(event);
 }
 
-namespace {
-
-std::optional<CursorMove> moveOf(Command command)
-{
-    switch (command) {
-    case Command::up:
-        return CursorMove::up;
-    case Command::down:
-        return CursorMove::down;
-    case Command::pageUp:
-        return CursorMove::pageUp;
-    case Command::pageDown:
-        return CursorMove::pageDown;
-    case Command::home:
-        return CursorMove::home;
-    case Command::end:
-        return CursorMove::end;
-    case Command::parent:
-        return CursorMove::parent;
-    case Command::firstChild:
-        return CursorMove::firstChild;
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 void TOutline::Run(Command command)
 {
-    if (const auto move = moveOf(command)) {
+    const iniview::Binding &binding = iniview::BindingOf(command);
+    if (binding.move) {
         const OutlineTree::Item was = cursor_.Current();
-        cursor_.Move(*move, pageRows());
+        cursor_.Move(*binding.move, pageRows());
         followCurrent(was);
         return;
     }
+    if (binding.change) {
+        change(cursor_.Current(), *binding.change);
+        return;
+    }
     switch (command) {
-    case Command::toggle:
-        change(cursor_.Current(), CursorChange::toggle);
-        return;
-    case Command::expand:
-        change(cursor_.Current(), CursorChange::expand);
-        return;
-    case Command::collapse:
-        change(cursor_.Current(), CursorChange::collapse);
-        return;
-    case Command::expandBelow:
-        change(cursor_.Current(), CursorChange::expandBelow);
-        return;
     case Command::copy:
         CopyCurrent();
         return;
