@@ -14,6 +14,7 @@ bounded. Screenshots go to the test's temporary folder, which is kept when a tes
 fails.
 """
 
+import collections
 import os
 import shutil
 import subprocess
@@ -580,6 +581,65 @@ class MinimisedStart(WindowManager):
         self.assertEqual(self.states(window), minimised)
         self.request(window, "_NET_ACTIVE_WINDOW", 2, X.CurrentTime)  # 2: from a taskbar
         self.assert_restores_to_the_designed_place(window)
+
+
+class FindKeys(WindowManager):
+    """The keys the viewer promises for repeating a search, under a window manager with no
+    desktop named, where the desktop's own keys for it are F3 and Shift+F3 alone."""
+
+    def test_ctrl_g_and_ctrl_shift_g_repeat_the_search(self):
+        path = os.path.join(self.folder, "find.ini")
+        with open(path, "w") as ini:
+            ini.write("[a]\nk=1\n[b]\nneedle=1\n[c]\nneedle=2\n")
+        window = self.managed_window()
+        self.origin = self.place_of(window)[:2]
+        wait_for("the window painted sky blue", lambda: self.pixel(self.screenshot(), 600, 10)
+                 == SKY_BLUE)
+        # The window manager frames the windows: the dialog is known by the focus it takes.
+        self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
+        self.xdotool("click", "1")
+        focus = self.server.display.get_input_focus
+        wait_for("the dialog to take the focus", lambda: focus().focus.id != window.id
+                 and focus().focus.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW))
+        self.type_and_enter(path, "10")
+        wait_for("the main window to take the focus back", lambda: focus().focus.id == window.id)
+        # The file item, current and highlighted; a click gives the outline the focus.
+        shot = wait_for("the file item", lambda: self.outline_filled(window))
+        self.xdotool("mousemove", "--window", str(window.id), str(FIRST_ROW[0] + 10),
+                     str(FIRST_ROW[1] + 6))
+        self.xdotool("click", "1")
+        shot = self.settled_screen()
+        colours = collections.Counter(c for _, _, c in self.pixels(shot, FIRST_ROW) if c != BASE)
+        self.highlight = colours.most_common(1)[0][0]
+        self.assertEqual(self.current_row(shot), 0)
+
+        # Rows once needle=1 is found: f.ini, [a], [b], needle=1, [c]; needle=2 below [c].
+        self.xdotool("key", "ctrl+f")
+        self.xdotool("type", "--delay", "10", "needle")  # found as it is typed
+        self.xdotool("key", "Escape")
+        wait_for("needle=1 current", lambda: self.current_row(self.settled_screen()) == 3)
+        for keys, row in (("ctrl+g", 5), ("ctrl+shift+g", 3), ("F3", 5), ("shift+F3", 3)):
+            self.xdotool("key", keys)
+            wait_for("row %d current after %s" % (row, keys),
+                     lambda: self.current_row(self.settled_screen()) == row)
+
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+    def outline_filled(self, window):
+        shot = self.screenshot()
+        changed = sum(1 for _, _, c in self.pixels(shot, FIRST_ROW) if c != BASE)
+        return shot if changed > 100 else None
+
+    def current_row(self, shot):
+        """The row whose band holds the most pixels of the highlight, or None."""
+        counts = []
+        for row in range(10):
+            top = FIRST_ROW[1] + 13 * row
+            band = (FIRST_ROW[0], top + 2, 300, top + 10)
+            counts.append(sum(1 for _, _, c in self.pixels(shot, band) if c == self.highlight))
+        best = max(range(10), key=lambda row: counts[row])
+        return best if counts[best] > 20 else None
 
 
 class Arguments(ViewerTest):

@@ -14,12 +14,18 @@
 
 namespace iniview {
 
-void OutlineTree::AddObserver(OutlineTreeObserver *observer)
+OutlineTree::~OutlineTree()
+{
+    for (OutlineTreeObserver *observer : observers_)
+        observer->TreeGone();
+}
+
+void OutlineTree::AddObserver(OutlineTreeObserver *observer) const
 {
     observers_.push_back(observer);
 }
 
-void OutlineTree::RemoveObserver(OutlineTreeObserver *observer)
+void OutlineTree::RemoveObserver(OutlineTreeObserver *observer) const
 {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
