@@ -28,6 +28,10 @@ BINARY = ""
 WAIT = 10.0  # seconds for anything to appear, change or end
 ALARM = 90  # seconds a viewer may live at all
 NOBODY = 65534
+# The user a limited viewer runs as: one of this run's own, since a process limit counts every
+# process of its user, and other programs of a shared user such as nobody (a daemon, another
+# test run on the machine) would take the places the table gives the viewer.
+LIMITED_USER = 0x40000000 + os.getpid()
 BUTTON = (90, 20)  # window-relative
 FIRST_ROW = (60, 48)
 
@@ -47,19 +51,19 @@ class LimitedViewerTest(unittest.TestCase):
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         self.env = dict(xserver.viewer_environment(self.name, runtime), ASAN_OPTIONS=asan)
 
-    def start(self, limits=(), as_nobody=False):
-        """Starts the viewer with each (resource, value) of `limits` set, and the alarm; as the
-        user nobody when `as_nobody`."""
+    def start(self, limits=(), as_other_user=False):
+        """Starts the viewer with each (resource, value) of `limits` set, and the alarm; as a
+        user of this run's own, in the group nobody, when `as_other_user`."""
         def in_child():
             for which, value in limits:
                 resource.setrlimit(which, (value, value))
-            if as_nobody:
+            if as_other_user:
                 os.setgroups([])
                 os.setgid(NOBODY)
-                os.setuid(NOBODY)
+                os.setuid(LIMITED_USER)
             signal.alarm(ALARM)
         env = self.env
-        if as_nobody:  # the runtime folder is root's
+        if as_other_user:  # the runtime folder is root's
             env = {k: v for k, v in env.items() if k != "XDG_RUNTIME_DIR"}
         viewer = subprocess.Popen([BINARY], env=env, cwd=self.folder, preexec_fn=in_child,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -237,12 +241,12 @@ class ProcessLimits(LimitTable):
     the dialog never wait for a thread that did not start."""
 
     def start_limited(self, limit):
-        return self.start([(resource.RLIMIT_NPROC, limit)], as_nobody=True)
+        return self.start([(resource.RLIMIT_NPROC, limit)], as_other_user=True)
 
     def test_every_limit_works_or_fails_with_the_message(self):
         if os.geteuid() != 0:
             self.skipTest("root is not held to a process limit; this needs root to run the "
-                          "viewer as nobody")
+                          "viewer as another user")
         self.outcomes([1, 2, 3, 4, 5, 6, 8, 12], "Resource temporarily unavailable.\r\n")
 
 
