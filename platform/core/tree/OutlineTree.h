@@ -125,7 +125,7 @@ private:
     };
 
     // How Assign places the lines, in turn or in parts at once.
-    class Placement;
+    friend class OutlinePlacement;
 
     unsigned deepLevel(Item item) const;
     void setExpanded(Item item, bool expanded);
