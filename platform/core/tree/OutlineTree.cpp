@@ -10,12 +10,6 @@
 
 namespace iniview {
 
-OutlineTree::~OutlineTree()
-{
-    for (OutlineTreeObserver *observer : observers_)
-        observer->TreeGone();
-}
-
 void OutlineTree::AddObserver(OutlineTreeObserver *observer) const
 {
     observers_.push_back(observer);
