@@ -39,7 +39,7 @@ std::string quoted(const std::string &path)
     return "'" + path + "'";
 }
 
-// Each tests/data/NAME.ini is dumped and compared with tests/data/NAME.dump byte for byte.
+// Each data/NAME.ini is dumped and compared with data/NAME.dump byte for byte.
 TEST(GoldenFiles, DumpsMatchTheirBaselines)
 {
     std::vector<std::filesystem::path> inputs;
