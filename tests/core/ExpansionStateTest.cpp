@@ -3,6 +3,8 @@
 #include "core/lines/TStringList.h"
 #include "core/tree/OutlineTree.h"
 
+#include "LineLists.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,14 +15,6 @@ using namespace iniview;
 namespace {
 
 using Strings = std::vector<std::string>;
-
-TStringList listOf(const Strings &lines)
-{
-    TStringList list;
-    for (const std::string &line : lines)
-        list.Add(line);
-    return list;
-}
 
 // The rows as "+" collapsed and "-" expanded items with children, "*" after `current`.
 Strings rowsOf(const OutlineTree &tree, OutlineTree::Item current)

@@ -1,3 +1,5 @@
+#include "ChildProcess.h"
+#include "FailureTexts.h"
 #include "TestFiles.h"
 #include "core/failures/EFOpenError.h"
 #include "core/lines/LineSplitter.h"
@@ -42,35 +44,6 @@ std::string loadFailure(const std::string &path)
         return failure.Message();
     }
     return "";
-}
-
-// Runs `body` in a child process and returns what it wrote to its end of a pipe.
-std::string inChild(const std::function<std::string()> &body)
-{
-    int pipeEnds[2];
-    EXPECT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        const std::string result = body();
-        (void)!write(pipeEnds[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string result;
-    char chunk[512];
-    for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
-        result.append(chunk, static_cast<std::size_t>(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return result;
-}
-
-std::string expected(const std::string &path, const char *systemText)
-{
-    return "Cannot open file \"" + path + "\". " + systemText;
 }
 
 TEST(LoadFromFile, SplitsTheFileLikeItsText)
@@ -253,15 +226,17 @@ TEST(LoadFromFile, ReportsEachFailureWithTheSystemText)
         std::string message;
     };
     const std::vector<Case> cases = {
-        { d + "/missing.ini", expected(d + "/missing.ini", "No such file or directory") },
+        { d + "/missing.ini",
+            CannotOpenFileMessage(d + "/missing.ini", "No such file or directory") },
         { d + "/no/such/folder/a.ini",
-            expected(d + "/no/such/folder/a.ini", "No such file or directory") },
-        { d + "/folder", expected(d + "/folder", "Is a directory") },
-        { d + "/fifo", expected(d + "/fifo", "Operation not supported") },
-        { socketPath, expected(socketPath, "No such device or address") },
-        { "/dev/null", expected("/dev/null", "Operation not supported") },
-        { d + "/dangling", expected(d + "/dangling", "No such file or directory") },
-        { d + "/folder/../missing.ini", expected(d + "/missing.ini", "No such file or directory") },
+            CannotOpenFileMessage(d + "/no/such/folder/a.ini", "No such file or directory") },
+        { d + "/folder", CannotOpenFileMessage(d + "/folder", "Is a directory") },
+        { d + "/fifo", CannotOpenFileMessage(d + "/fifo", "Operation not supported") },
+        { socketPath, CannotOpenFileMessage(socketPath, "No such device or address") },
+        { "/dev/null", CannotOpenFileMessage("/dev/null", "Operation not supported") },
+        { d + "/dangling", CannotOpenFileMessage(d + "/dangling", "No such file or directory") },
+        { d + "/folder/../missing.ini",
+            CannotOpenFileMessage(d + "/missing.ini", "No such file or directory") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -275,7 +250,8 @@ TEST(LoadFromFile, MakesARelativePathAbsolute)
     char cwd[4096];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));
     EXPECT_EQ(loadFailure("no-such-file-here.ini"),
-        expected(std::string(cwd) + "/no-such-file-here.ini", "No such file or directory"));
+        CannotOpenFileMessage(
+            std::string(cwd) + "/no-such-file-here.ini", "No such file or directory"));
 }
 
 TEST(LoadFromFile, RefusesAFileWithoutReadPermission)
@@ -290,7 +266,7 @@ TEST(LoadFromFile, RefusesAFileWithoutReadPermission)
             return std::string("could not drop root");
         return loadFailure(path);
     });
-    EXPECT_EQ(message, expected(path, "Permission denied"));
+    EXPECT_EQ(message, CannotOpenFileMessage(path, "Permission denied"));
 }
 
 TEST(LoadFromFile, ReadsOnlyWhatTheFileHeldWhenOpenedAndWhatIsThere)
@@ -419,7 +395,7 @@ TEST(LoadFromFile, RefusesAFileHeldOpenForWriting)
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     ASSERT_EQ(byte, 'y');
 
-    EXPECT_EQ(loadFailure(path), expected(path, "Resource temporarily unavailable"));
+    EXPECT_EQ(loadFailure(path), CannotOpenFileMessage(path, "Resource temporarily unavailable"));
 
     (void)!write(release[1], "x", 1);
     int status = 0;

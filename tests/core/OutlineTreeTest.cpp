@@ -2,6 +2,9 @@
 #include "core/failures/EOutlineError.h"
 #include "core/lines/TStringList.h"
 
+#include "FailureTexts.h"
+#include "LineLists.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,14 +17,6 @@ using namespace iniview;
 namespace {
 
 using Strings = std::vector<std::string>;
-
-TStringList listOf(const Strings &lines)
-{
-    TStringList list;
-    for (const std::string &line : lines)
-        list.Add(line);
-    return list;
-}
 
 // Every item in document order as "level:text".
 Strings itemsOf(const OutlineTree &tree)
@@ -146,7 +141,7 @@ TEST(OutlineTree, RejectsALineTooDeepAndKeepsWhatCameBefore)
             tree.Assign(listOf(c.lines));
             ADD_FAILURE() << "no failure";
         } catch (const EOutlineError &failure) {
-            EXPECT_EQ(failure.Message(), "File load error");
+            EXPECT_EQ(failure.Message(), fileLoadErrorMessage);
         }
         EXPECT_EQ(itemsOf(tree), c.items);
         EXPECT_EQ(rowsOf(tree), c.rows);

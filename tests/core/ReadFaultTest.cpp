@@ -1,5 +1,7 @@
 // Faults of the system calls under a file's load, put in by SystemCallFaults, and a writer
 // changing the file while it is read.
+#include "ChildProcess.h"
+#include "FailureTexts.h"
 #include "SystemCallFaults.h"
 #include "TestFiles.h"
 #include "core/failures/EFOpenError.h"
@@ -183,9 +185,6 @@ TEST_F(ReadFaults, EachFaultGivesAVersionOfTheFileOrItsFailure)
     const std::string b = version('B');
     const std::string grown = a + "more=1\n";
     const std::string half = a.substr(0, a.size() / 2);
-    const auto failure = [](const std::string &path, const char *cause) {
-        return "Cannot open file \"" + path + "\". " + cause;
-    };
     const auto once = [](std::function<void()> act) {
         auto done = std::make_shared<std::atomic<bool>>(false);
         return [=](int, std::size_t) -> std::optional<ssize_t> {
@@ -335,7 +334,7 @@ TEST_F(ReadFaults, EachFaultGivesAVersionOfTheFileOrItsFailure)
             faults::Arm();
             const Loaded loaded = load(path, parts);
             clearFaults();
-            EXPECT_EQ(loaded.failure, c.cause ? failure(path, c.cause) : "");
+            EXPECT_EQ(loaded.failure, c.cause ? CannotOpenFileMessage(path, c.cause) : "");
             if (!c.cause) {
                 const std::vector<std::string> expected = linesOf(c.text);
                 EXPECT_EQ(loaded.lines.size(), expected.size());
@@ -348,34 +347,6 @@ TEST_F(ReadFaults, EachFaultGivesAVersionOfTheFileOrItsFailure)
             close(writer);
         }
     }
-}
-
-// Runs `body` in a child process, which it must leave within a few seconds, and returns what
-// it returned, or how the child ended.
-std::string inChild(const std::function<std::string()> &body)
-{
-    int ends[2];
-    EXPECT_EQ(pipe(ends), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
-        alarm(10);
-        const std::string result = body();
-        (void)!write(ends[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(ends[1]);
-    std::string result;
-    char chunk[512];
-    for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;)
-        result.append(chunk, std::size_t(got));
-    close(ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFSIGNALED(status))
-        return WTERMSIG(status) == SIGALRM ? "hung"
-                                           : "killed by signal " + std::to_string(WTERMSIG(status));
-    return result;
 }
 
 // What loading `bytes` in `parts` gives: "whole", or the failure.

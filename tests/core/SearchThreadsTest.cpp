@@ -1,5 +1,6 @@
 #include "core/tree/SearchThreads.h"
 
+#include "ChildProcess.h"
 #include "SystemCallFaults.h"
 #include "core/lines/TStringList.h"
 #include "core/lines/UsableCpus.h"
@@ -71,34 +72,6 @@ struct Completions
         return changed.wait_for(lock, std::chrono::seconds(20), [&] { return count >= wanted; });
     }
 };
-
-// Runs `body` in a child process, which it must leave within a few seconds, and returns what
-// it returned, or how the child ended.
-std::string inChild(const std::function<std::string()> &body)
-{
-    int ends[2];
-    EXPECT_EQ(pipe(ends), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
-        alarm(10);
-        const std::string result = body();
-        (void)!write(ends[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(ends[1]);
-    std::string result;
-    char chunk[512];
-    for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;)
-        result.append(chunk, std::size_t(got));
-    close(ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFSIGNALED(status))
-        return WTERMSIG(status) == SIGALRM ? "hung"
-                                           : "killed by signal " + std::to_string(WTERMSIG(status));
-    return result;
-}
 
 TEST(SearchThreads, RunOnePerUsableCpuAndFinishEveryQueuedSearch)
 {

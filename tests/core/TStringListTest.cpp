@@ -1,6 +1,8 @@
 #include "core/lines/TStringList.h"
 #include "core/failures/Exception.h"
 
+#include "LineLists.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,14 +15,6 @@
 using namespace iniview;
 
 namespace {
-
-std::vector<std::string> linesOf(const TStringList &list)
-{
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < list.Count(); ++i)
-        lines.emplace_back(list.Strings(i));
-    return lines;
-}
 
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;

@@ -1,6 +1,8 @@
 #include "outline/BuildOutlineLines.h"
 #include "core/lines/TStringList.h"
 
+#include "LineLists.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,22 +13,6 @@ using namespace iniview;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-TStringList listOf(const Lines &lines)
-{
-    TStringList list;
-    for (const std::string &line : lines)
-        list.Add(line);
-    return list;
-}
-
-Lines linesOf(const TStringList &list)
-{
-    Lines lines;
-    for (std::size_t i = 0; i < list.Count(); ++i)
-        lines.emplace_back(list.Strings(i));
-    return lines;
-}
 
 Lines converted(const Lines &lines)
 {

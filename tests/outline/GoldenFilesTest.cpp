@@ -1,3 +1,4 @@
+#include "FailureTexts.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -72,12 +73,12 @@ TEST(GoldenFiles, FailuresGoToStandardErrorWithStatusOne)
     const std::string missing = dir.Path() + "/missing.ini";
     const DumpRun run = outlineDump(quoted(missing));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Cannot open file \"" + missing + "\". No such file or directory\n");
+    EXPECT_EQ(run.out, CannotOpenFileMessage(missing, "No such file or directory") + "\n");
 
     const std::string spaced = dir.Write("  spaced.ini", "[a]\n");
     const DumpRun rejected = outlineDump(quoted(spaced));
     EXPECT_EQ(rejected.status, 1);
-    EXPECT_EQ(rejected.out, "File load error\n");
+    EXPECT_EQ(rejected.out, std::string(fileLoadErrorMessage) + "\n");
 }
 
 TEST(GoldenFiles, AFailedWriteIsAFailure)

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "Press.h"
+#include "QtFailureTexts.h"
 #include "QtPrinters.h"
 #include "ui/TForm1.h"
 
@@ -132,9 +133,8 @@ protected:
         const QString latin = writeBytes("\xE9.ini", "[a]\n");
         const QString newline = write("new\nline.ini", "[a]\n");
 
-        const auto notOpened = [](const QString &path, const char *why) {
-            return "Cannot open file \"" + path + "\". " + why + ".";
-        };
+        const auto notOpened
+            = [](const QString &path, const char *why) { return CannotOpenFileBox(path, why); };
         return {
             { "a plain file", sample, "", { "1:sample.ini", "2:[a]", "3:k=v" } },
             { "a missing file", missing, notOpened(missing, "No such file or directory"), {} },

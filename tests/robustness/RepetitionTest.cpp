@@ -1,4 +1,5 @@
 #include "Press.h"
+#include "QtFailureTexts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,10 +52,9 @@ TEST(Repetition, AThousandPressesLeaveNoDescriptorsOrMemoryBehind)
     const auto press = [&](int i) {
         if (i % 10 == 3) {
             const Outcome got = Press(missing);
-            EXPECT_EQ(
-                got.boxText, "Cannot open file \"" + missing + "\". No such file or directory.");
+            EXPECT_EQ(got.boxText, CannotOpenFileBox(missing, "No such file or directory"));
         } else if (i % 10 == 7) {
-            EXPECT_EQ(Press(spaced).boxText, "File load error.");
+            EXPECT_EQ(Press(spaced).boxText, fileLoadErrorBox);
         } else {
             const int size = i % 8;
             const Outcome got = Press(files[std::size_t(size)]);

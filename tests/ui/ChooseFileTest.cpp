@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "Press.h"
+#include "QtFailureTexts.h"
 #include "QtPrinters.h"
 #include "ui/TForm1.h"
 
@@ -93,15 +94,13 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
         { "cancel after success changes nothing", "",
             { samplePath, false, "", sampleItems("sample.ini"), samplePath, samplePath } },
         { "a missing file is reported and empties the outline", missingPath,
-            { samplePath, true,
-                "Cannot open file \"" + missingPath + "\". No such file or directory.", {},
+            { samplePath, true, CannotOpenFileBox(missingPath, "No such file or directory"), {},
                 samplePath, missingPath } },
         { "cancel then shows the missing file's path", "",
             { missingPath, false, "", {}, missingPath, missingPath } },
         { "a file held open for writing is refused", busyPath,
-            { missingPath, true,
-                "Cannot open file \"" + busyPath + "\". Resource temporarily unavailable.", {},
-                missingPath, busyPath } },
+            { missingPath, true, CannotOpenFileBox(busyPath, "Resource temporarily unavailable"),
+                {}, missingPath, busyPath } },
         { "a folder is entered, not chosen", d + "/folder",
             { busyPath, false, "", {}, busyPath, busyPath } },
         { "lone LF line ends", lfPath,
@@ -109,7 +108,7 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
         { "lone CR line ends", crPath,
             { lfPath, false, "", sampleItems("cr.ini"), crPath, crPath } },
         { "two leading spaces in the name", spacedPath,
-            { crPath, true, "File load error.", {}, crPath, spacedPath } },
+            { crPath, true, fileLoadErrorBox, {}, crPath, spacedPath } },
         { "an empty file shows its name alone", emptyPath,
             { spacedPath, false, "", { "1:empty.ini" }, emptyPath, emptyPath } },
         { "blank lines only", blankPath,
@@ -147,9 +146,8 @@ TEST(ChooseFile, OpenOnTheOfferedNameGivesBackTheAcceptedPathWhateverItsFolder)
     const Items sampleItems = { "1:sample.ini", "2:[s]", "3:k=v" };
     const QString noFolder = d + "/nodir/x.ini";
     const QString noFile = d + "/gone.ini";
-    const auto cannotOpen = [](const QString &path) {
-        return "Cannot open file \"" + path + "\". No such file or directory.";
-    };
+    const auto cannotOpen
+        = [](const QString &path) { return CannotOpenFileBox(path, "No such file or directory"); };
     // What the tests before left.
     const QString label = MainWindow().Label1->Caption();
     const QString before = MainWindow().OpenDialog1->FileName();
@@ -216,7 +214,7 @@ TEST(ChooseFile, ANameThatIsNotUtf8OpensThatFileAndTwoQtCannotTellApartOpenNeith
 
     const Outcome refused = Press(both);
     EXPECT_EQ(refused.boxText,
-        "Cannot open file \"" + both + "\". Invalid or incomplete multibyte or wide character.");
+        CannotOpenFileBox(both, "Invalid or incomplete multibyte or wide character"));
     EXPECT_EQ(refused.items, Items {});
     EXPECT_EQ(refused.label, shown);
     EXPECT_EQ(refused.fileName, both);

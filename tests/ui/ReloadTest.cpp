@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ModalDriver.h"
 #include "Press.h"
+#include "QtFailureTexts.h"
 #include "QtPrinters.h"
 #include "ui/TForm1.h"
 
@@ -89,7 +90,7 @@ TEST(Reload, F5ReadsTheFileAgainKeepingWhatWasOpenAndANoticeToldOfTheChange)
             },
             { "-r.ini", "+[a]", "-[b]*", "x=1" }, "" },
         { "removed", [&] { QFile::remove(path); }, {},
-            QString("Cannot open file \"%1\". No such file or directory.").arg(path) },
+            CannotOpenFileBox(path, "No such file or directory") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include "ModalDriver.h"
+#include "QtFailureTexts.h"
 #include "QtPrinters.h"
 #include "TestApplication.h"
 #include "core/failures/EOutOfMemory.h"
@@ -101,10 +102,11 @@ TEST(ApplicationFrame, DisplayAppendsAFullStopAfterCodesAboveIt)
 TEST(ApplicationFrame, ExceptionDisplayShowsAPlainTextErrorBox)
 {
     const auto box = answerNextBox();
-    Guard([] { throw Exception("Cannot open file \"<b>x</b>.ini\". Permission denied"); });
+    const QString path = "<b>x</b>.ini";
+    Guard([&] { throw Exception(CannotOpenFileMessage(path.toStdString(), "Permission denied")); });
     ASSERT_TRUE(box->shown);
     EXPECT_EQ(box->caption, "frame_tests");
-    EXPECT_EQ(box->text, "Cannot open file \"<b>x</b>.ini\". Permission denied.");
+    EXPECT_EQ(box->text, CannotOpenFileBox(path, "Permission denied"));
     EXPECT_EQ(box->icon, QMessageBox::Critical);
     EXPECT_EQ(box->format, Qt::PlainText);
     EXPECT_EQ(box->modality, Qt::ApplicationModal);
@@ -153,7 +155,7 @@ TEST(ApplicationFrame, LongPathsWrapInsideTheBox)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString message = "Cannot open file \"" + c.path + "\". No such file or directory.";
+        const QString message = CannotOpenFileBox(c.path, "No such file or directory");
         struct
         {
             bool shown = false;

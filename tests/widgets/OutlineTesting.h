@@ -3,6 +3,7 @@
 // What the outline control's tests share: a control set up as the viewer's form sets it up,
 // in a fixed font and palette, its rows as text, keys and clicks, and its pixels.
 
+#include "LineLists.h"
 #include "core/lines/TStringList.h"
 #include "widgets/outline/TOutline.h"
 
@@ -37,14 +38,6 @@ inline QFont testFont()
     font.setKerning(false);
     font.setStyleStrategy(QFont::NoAntialias); // whole pixels in the palette's colours
     return font;
-}
-
-inline TStringList listOf(const Strings &lines)
-{
-    TStringList list;
-    for (const std::string &line : lines)
-        list.Add(line);
-    return list;
 }
 
 // An outline as the viewer's form sets it up, in a fixed font and palette, `rows` rows high.

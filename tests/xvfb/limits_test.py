@@ -22,6 +22,7 @@ from Xlib import X, Xatom, display
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xserver  # noqa: E402
+from xserver import wait_for  # noqa: E402
 
 BINARY = ""
 WAIT = 10.0  # seconds for anything to appear, change or end
@@ -31,40 +32,20 @@ BUTTON = (90, 20)  # window-relative
 FIRST_ROW = (60, 48)
 
 
-def wait_for(what, probe, timeout=WAIT):
-    """Polls probe until it returns something true; fails with `what` at the deadline."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.05)
-
-
 class LimitedViewerTest(unittest.TestCase):
     """A private X server, and viewers started on it under limits of the test's choosing."""
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="iniview-limits-")
         self.addCleanup(shutil.rmtree, self.folder, True)
-        try:
-            self.server, self.name = xserver.start_xvfb(WAIT)
-        except RuntimeError as failure:
-            raise AssertionError(str(failure))
-        self.addCleanup(xserver.stop, self.server, WAIT)
-        self.display = display.Display(self.name)
-        self.addCleanup(self.display.close)
+        server = xserver.Xvfb(WAIT)
+        self.addCleanup(server.stop)
+        self.name, self.display = server.name, server.display
         runtime = os.path.join(self.folder, "runtime")
         os.mkdir(runtime, 0o700)
         # A leak check at exit needs a thread of its own, which a process limit may forbid.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb",
-                        XDG_RUNTIME_DIR=runtime, ASAN_OPTIONS=asan)
-        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP",
-                     "DESKTOP_SESSION"):
-            self.env.pop(name, None)
+        self.env = dict(xserver.viewer_environment(self.name, runtime), ASAN_OPTIONS=asan)
 
     def start(self, limits=(), as_nobody=False):
         """Starts the viewer with each (resource, value) of `limits` set, and the alarm; as the

@@ -23,6 +23,7 @@ from Xlib import X, Xatom, display, protocol
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xserver  # noqa: E402
+from xserver import wait_for  # noqa: E402
 
 BINARY = ""
 MAIN_ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "icons",
@@ -40,48 +41,14 @@ FIRST_ROW = (13, 42, 100, 55)  # the file item's text area, right of its plus/mi
 LABEL_BAND = (0, 432, 690, 448)
 
 
-def wait_for(what, probe, timeout=WAIT):
-    """Polls probe until it returns something true; fails with `what` at the deadline."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.05)
-
-
-class Xvfb:
-    """An X server of its own on the first free display number."""
-
-    def __init__(self):
-        try:
-            self.process, self.name = xserver.start_xvfb(WAIT)
-        except RuntimeError as failure:
-            raise AssertionError(str(failure))
-        self.display = display.Display(self.name)
-
-    def stop(self):
-        if getattr(self, "display", None):
-            self.display.close()
-            self.display = None
-        xserver.stop(self.process, WAIT)
-
-
 class ViewerTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="iniview-xvfb-")
-        self.server = Xvfb()
+        self.server = xserver.Xvfb(WAIT)
         self.addCleanup(self.server.stop)
         runtime = os.path.join(self.folder, "runtime")
         os.mkdir(runtime, 0o700)
-        environment = dict(os.environ, DISPLAY=self.server.name, QT_QPA_PLATFORM="xcb",
-                           XDG_RUNTIME_DIR=runtime)
-        environment.pop("WAYLAND_DISPLAY", None)
-        # Qt's own widget dialog, not one a desktop's platform theme would bring.
-        for name in ("QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"):
-            environment.pop(name, None)
+        environment = xserver.viewer_environment(self.server.name, runtime)
         self.viewer = subprocess.Popen(self.command(), env=self.environment(environment),
                                        cwd=self.folder, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE)
