@@ -26,8 +26,13 @@ namespace iniview {
 namespace {
 
 // Bytes read and split at a time: few enough that the split finds them still in the cache of
-// the CPU that read them, with their records beside them.
+// the CPU that read them, with their records beside them. The thread stress test builds the
+// core with tiny stretches (INIVIEW_TEST_STRETCH), so that small files are read in many.
+#ifdef INIVIEW_TEST_STRETCH
+constexpr std::size_t stretch = INIVIEW_TEST_STRETCH;
+#else
 constexpr std::size_t stretch = std::size_t(256) << 10;
+#endif
 // Below this many bytes for each, a thread of its own costs more than it saves (measured, see
 // bench/README.md).
 constexpr std::size_t bytesPerThread = std::size_t(2) << 20;
