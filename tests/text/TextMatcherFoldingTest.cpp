@@ -11,7 +11,6 @@
 #include <QChar>
 #include <QString>
 
-#include <array>
 #include <cstdio>
 #include <map>
 #include <random>
