@@ -1,8 +1,9 @@
 // core_bench [benchmark flags] FILE...
 // Times the viewer's text path on each FILE (or on the colon-separated list in
 // INIVIEW_BENCH_FILES): loading, converting, placing into the outline tree, expanding it all
-// and destroying it, and two yardsticks on the same file in the same run: `wc -l`, and the
-// floor, which reads the file whole into freshly allocated memory and touches nothing else.
+// and destroying it, and yardsticks on the same file in the same run: `wc -l`, and the floors,
+// which read the file whole into freshly allocated memory and touch nothing else (in one
+// `read`, into plain or huge pages, or by a thread per usable CPU into huge pages).
 //
 // Every benchmark times itself (manual time, wall clock) so that setting up and tearing down
 // what it measures stays out of the figure.
@@ -36,6 +37,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 using namespace iniview;
@@ -256,6 +258,48 @@ void benchFloorHuge(benchmark::State &state, const std::string &path)
     floorOf(state, path, true);
 }
 
+// The parallel floor: the same into one fresh huge-page mapping by one thread per usable CPU,
+// each `pread`ing its share, which starts and ends on a 2 MiB boundary. What a reader that
+// shares the reading among the CPUs pays at the least, the threads' start included.
+void benchFloorParallel(benchmark::State &state, const std::string &path)
+{
+    const std::size_t threads = UsableCpus();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw std::runtime_error("cannot open " + path);
+        struct stat status
+        { };
+        ::fstat(fd, &status);
+        const auto size = static_cast<std::size_t>(status.st_size);
+        FreshBlock block(size + 1, true);
+        const std::size_t pages = (size + FreshBlock::hugePage - 1) / FreshBlock::hugePage;
+        const std::size_t share = (pages + threads - 1) / threads * FreshBlock::hugePage;
+        const auto readShare = [&](std::size_t from) {
+            const std::size_t to = std::min(size, from + share);
+            for (std::size_t done = from; done < to;) {
+                const ssize_t got
+                    = ::pread(fd, block.bytes_ + done, to - done, static_cast<off_t>(done));
+                if (got <= 0)
+                    break;
+                done += static_cast<std::size_t>(got);
+            }
+        };
+        std::vector<std::thread> others;
+        for (std::size_t from = share; from < size; from += share)
+            others.emplace_back(readShare, from);
+        readShare(0);
+        for (std::thread &other : others)
+            other.join();
+        ::close(fd);
+        state.SetIterationTime(secondsSince(start));
+        benchmark::DoNotOptimize(block.bytes_);
+    }
+    state.counters["threads"] = static_cast<double>(threads);
+    finish(state, path);
+}
+
 void benchWcLines(benchmark::State &state, const std::string &path)
 {
     posix_spawn_file_actions_t actions;
@@ -308,6 +352,7 @@ void registerFile(const std::string &path)
     add("WcLines/" + file, benchWcLines, path, 0);
     add("Floor/" + file, benchFloor, path, 0);
     add("FloorHuge/" + file, benchFloorHuge, path, 0);
+    add("FloorParallel/" + file, benchFloorParallel, path, 0);
     add("Load/" + file, benchLoad, path, 0);
     add("ReadInTurn/" + file, benchReadInTurn, path, 0);
     add("ReadInParts/" + file, benchReadInParts, path, 0);
@@ -336,7 +381,10 @@ int main(int argc, char **argv)
         }
     }
     std::erase(paths, std::string());
-    if (paths.empty()) {
+    // Google Benchmark has taken its own flags out by now.
+    const bool unknown = std::any_of(
+        paths.begin(), paths.end(), [](const std::string &path) { return path[0] == '-'; });
+    if (paths.empty() || unknown) {
         std::fputs(
             "usage: core_bench [benchmark flags] FILE... (or INIVIEW_BENCH_FILES=A:B)\n", stderr);
         return 2;

@@ -2,6 +2,7 @@
 
 #include "core/lines/TStringList.h"
 #include "outline/LoadOutlineLines.h"
+#include "ui/FileDrop.h"
 #include "ui/ViewerCommands.h"
 #include "widgets/controls/DisplayPath.h"
 #include "widgets/controls/NativePath.h"
@@ -25,13 +26,30 @@ void TForm1::FormCreate(QObject *)
 void TForm1::Loaded()
 {
     // Owned by the window, as its controls are.
-    new iniview::ViewerCommands(*this, *Button1, *OpenDialog1, *Outline1, [this] { Reload(); });
+    auto *commands = new iniview::ViewerCommands(
+        *this, *Button1, *OpenDialog1, *Outline1, [this] { Reload(); });
+    new iniview::FileDrop(*this, [this, commands](const QString &path) {
+        try {
+            OpenFile(path);
+        } catch (...) {
+            commands->Follow();
+            throw;
+        }
+        commands->Follow();
+    });
 }
 
 void TForm1::Button1Click(QObject *)
 {
     if (OpenDialog1->Execute())
         showChosenFile();
+    Label1->SetCaption(iniview::DisplayPath(OpenDialog1->FileName()));
+}
+
+void TForm1::OpenFile(const QString &path)
+{
+    OpenDialog1->SetFileName(path);
+    showChosenFile();
     Label1->SetCaption(iniview::DisplayPath(OpenDialog1->FileName()));
 }
 

@@ -37,6 +37,10 @@ public:
     // current item and the expanded items whose paths are still there. Failures leave it as
     // the command's do.
     void Reload();
+    // Opens the file at `path` with the steps the choose-file command takes for an accepted
+    // dialog: it becomes OpenDialog1's FileName, the next press's initial file, and is shown in
+    // Outline1, its path in Label1. Failures leave it as the command's do.
+    void OpenFile(const QString &path);
 
 protected:
     // Adds the window's commands beyond its button (ViewerCommands).

@@ -3,6 +3,7 @@
 #include "widgets/base/Guard.h"
 #include "widgets/controls/TButton.h"
 #include "widgets/controls/TOpenDialog.h"
+#include "widgets/outline/Bindings.h"
 #include "widgets/outline/OutlineTexts.h"
 #include "widgets/outline/TOutline.h"
 
@@ -17,14 +18,11 @@ ViewerCommands::ViewerCommands(QWidget &window, TButton &button, TOpenDialog &di
     : QObject(&window)
     , dialog_(dialog)
     , outline_(outline)
-    , open_(new QAction(OutlineTexts::Open(), this))
-    , reload_(new QAction(OutlineTexts::Reload(), this))
+    , open_(actionOf(BindingOf(Command::open)))
+    , reload_(actionOf(BindingOf(Command::reload)))
 {
-    open_->setShortcuts(QKeySequence::Open);
-    reload_->setShortcuts(QKeySequence::Refresh);
     reload_->setEnabled(false); // until a file is accepted
     for (QAction *action : { open_, reload_ }) {
-        action->setShortcutContext(Qt::WindowShortcut);
         window.addAction(action);
         outline.addAction(action); // in the outline's menu
     }
@@ -49,6 +47,14 @@ ViewerCommands::ViewerCommands(QWidget &window, TButton &button, TOpenDialog &di
         if (!watched_.isEmpty() && QFileInfo::exists(watched_))
             changed(watched_);
     });
+}
+
+QAction *ViewerCommands::actionOf(const Binding &binding)
+{
+    auto *action = new QAction(binding.menuText(), this);
+    action->setShortcuts(KeysOf(binding));
+    action->setShortcutContext(Qt::WindowShortcut); // the window's rows act anywhere in it
+    return action;
 }
 
 void ViewerCommands::follow()

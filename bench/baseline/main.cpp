@@ -12,6 +12,7 @@
 // and Page Down, scrolls to the middle and collapses all, each up to its repaint (implies
 // --expand), --delete deletes all items.
 // Prints "name seconds" per step, then "peak_rss_kb N". QT_QPA_PLATFORM=offscreen is fine.
+// An unknown option ends it with the usage and status 2.
 
 #include "PaintedView.h"
 
@@ -202,6 +203,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QString path;
     bool model = false;
+    bool wrong = false;
     Steps steps;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--model") == 0)
@@ -214,10 +216,12 @@ int main(int argc, char **argv)
             steps.show = steps.expand = steps.keys = true;
         else if (std::strcmp(argv[i], "--delete") == 0)
             steps.remove = true;
-        else
+        else if (argv[i][0] != '-' && path.isEmpty())
             path = QString::fromLocal8Bit(argv[i]);
+        else
+            wrong = true; // an unknown option or a second file
     }
-    if (path.isEmpty()) {
+    if (path.isEmpty() || wrong) {
         std::fputs(
             "usage: baseline-viewer FILE [--model] [--show] [--expand] [--keys] [--delete]\n",
             stderr);

@@ -6,6 +6,7 @@
 // --controls: the window shows what the viewer's does when it starts, placed as the viewer
 // places it: a push button, a label and a QTreeView. The yardstick for the viewer's start with
 // one press.
+// An unknown option ends it with the usage and status 2.
 
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace {
 
@@ -31,7 +34,14 @@ protected:
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
+    // Qt's own options are gone from the arguments by now.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (const QString &argument : arguments) {
+        if (argument != QLatin1String("--controls") && argument != QLatin1String("--text")) {
+            std::fputs("usage: empty-window [--text | --controls]\n", stderr);
+            return 2;
+        }
+    }
     const bool controls = arguments.contains(QStringLiteral("--controls"));
     FirstPaint window;
     window.resize(696, 487);

@@ -16,6 +16,8 @@
 // --find, then searches the end's text and counts "=", and searches a Greek text, which is
 // decoded), prints the process's peak resident memory and peak address space in KiB as
 // "peak_rss N" and "peak_vm N".
+//
+// An unknown option, or a FILE that is not a file, ends it with the usage and status 2.
 
 #include "BenchDriver.h"
 #include "ui/TForm1.h"
@@ -277,12 +279,48 @@ void runs(const QString &path, int count)
     report("longest_stall_idle", *std::max_element(idle.begin(), idle.end()));
 }
 
+// Whether `arguments` are one of the forms of the usage, with a FILE that is a file: a name
+// that is not there would leave the file dialog waiting for ever.
+bool valid(QStringList arguments)
+{
+    QStringList options;
+    if (arguments.value(0) == "--memory") {
+        options = { "--expand", "--find" };
+        arguments.removeFirst();
+    } else if (arguments.value(0) == "--runs") {
+        bool number = false;
+        (void)arguments.value(1).toInt(&number);
+        if (!number)
+            return false;
+        arguments = arguments.mid(2);
+    }
+    int files = 0;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1String("--"))) {
+            if (!options.contains(argument))
+                return false;
+        } else if (!QFileInfo(argument).isFile()) {
+            std::fprintf(stderr, "find-bench: %s is not a file\n", qPrintable(argument));
+            return false;
+        } else {
+            ++files;
+        }
+    }
+    return files == 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     clock_.start();
     QStringList arguments = ArgumentsOf(argc, argv);
+    if (!valid(arguments)) {
+        std::fputs("usage: find-bench [--runs N] FILE\n"
+                   "       find-bench --memory [--expand] [--find] FILE\n",
+            stderr);
+        return 2;
+    }
     return TApplication::Execute(argc, argv, [&arguments](TApplication &application) {
         application.CreateForm(Form1);
         Form1->show();
@@ -290,7 +328,11 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (arguments.value(0) == "--memory") {
             const bool find = arguments.contains("--find");
-            const QString path = QFileInfo(arguments.last()).absoluteFilePath();
+            QString path;
+            for (const QString &argument : arguments) {
+                if (!argument.startsWith(QLatin1String("--")))
+                    path = QFileInfo(argument).absoluteFilePath();
+            }
             press(path);
             if (arguments.contains("--expand"))
                 SendKey(&outline(), Qt::Key_Asterisk, Qt::NoModifier, "*");

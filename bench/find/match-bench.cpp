@@ -113,7 +113,7 @@ void threads(benchmark::State &state, const OutlineTree &tree, const Needle &nee
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (argc != 2) {
+    if (argc != 2 || argv[1][0] == '-') {
         std::fputs("usage: match-bench [benchmark flags] FILE\n", stderr);
         return 2;
     }

@@ -5,7 +5,7 @@
 // (done once, while idle), the expansion that shows the row with its first paint, then the
 // median of N repaints of the whole outline (default 101) unscrolled, scrolled
 // to the middle of the line and scrolled to its end. Prints one line per figure:
-// "step bytes milliseconds".
+// "step bytes milliseconds". An unknown option ends it with the usage and status 2.
 
 #include "core/lines/TStringList.h"
 #include "widgets/frame/TApplication.h"
@@ -17,6 +17,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,10 +106,17 @@ int main(int argc, char **argv)
     int runs = 101;
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+        char *end = argv[i]; // past what was understood
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
-        else
-            sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+            end = argv[i] + std::strlen(argv[i]);
+        } else if (std::isdigit(static_cast<unsigned char>(argv[i][0]))) {
+            sizes.push_back(std::strtoull(argv[i], &end, 10));
+        }
+        if (*end != 0) { // neither --runs N nor a whole number
+            std::fputs("usage: paint-bench [--runs N] [SIZE...]\n", stderr);
+            return 2;
+        }
     }
     if (sizes.empty())
         sizes = { std::size_t(1) << 10, std::size_t(64) << 20, std::size_t(1) << 30 };

@@ -1,5 +1,6 @@
 // press-bench [--runs N] FILE...
-// press-bench --once FILE
+// press-bench --once FILE [--expand] [--reload]
+// press-bench --dialog [--on-click]
 // Times the viewer as a user meets it, on the real main window.
 //
 // With --runs (default 5), for each file and run: the whole press of the button (the dialog
@@ -15,7 +16,9 @@
 // whole process from outside. Prints where the time went, from the process's start:
 // "start_up" (the window shown), "dialog_up" (the file dialog shown), "painted" (the first
 // paint after the press). With --once FILE --expand it also presses "*" on the file item, for
-// the peak memory of an outline expanded whole.
+// the peak memory of an outline expanded whole. With --reload it then presses F5 (reading the
+// file again, keeping what is expanded) and prints "press_ms" (the press to its first paint)
+// and "reload_ms" (F5 to the first paint after it) as well.
 //
 // With --dialog [--on-click]: starts, lets the event loop run for 200 ms as a user would
 // before clicking, then clicks the button and cancels the dialog once it has painted. The file
@@ -23,6 +26,8 @@
 // Prints "first_paint" (the main window's first paint, from the process's start),
 // "longest_block" and "blocks_over_5ms" (the event loop's stalls in those 200 ms) and
 // "click_to_dialog" (from the click to the end of the dialog's first paint), in ms.
+//
+// An unknown option, or a FILE that is not a file, ends it with the usage and status 2.
 
 #include "BenchDriver.h"
 #include "ui/TForm1.h"
@@ -30,11 +35,13 @@
 #include "widgets/frame/TApplication.h"
 #include "widgets/outline/TOutline.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
@@ -42,6 +49,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 using namespace iniview;
@@ -208,12 +216,68 @@ double clickToDialog()
     return painted;
 }
 
+// F5 on the window: the command it is the shortcut of, up to the end of the repaint.
+double reload()
+{
+    for (QAction *action : Form1->findChildren<QAction *>()) {
+        if (action->shortcuts().contains(QKeySequence(Qt::Key_F5)))
+            return withRepaint([action] { action->trigger(); });
+    }
+    std::fputs("press-bench: the window has no F5 command\n", stderr);
+    std::exit(1);
+}
+
+const char usage[] = "usage: press-bench [--runs N] FILE...\n"
+                     "       press-bench --once FILE [--expand] [--reload]\n"
+                     "       press-bench --dialog [--on-click]\n";
+
+// Whether `arguments` are one of the forms of the usage, with files that are files: a name
+// that is not there would leave the file dialog waiting for ever.
+bool valid(QStringList arguments)
+{
+    QStringList options;
+    int files = -1; // at least one
+    const QString mode = arguments.value(0);
+    if (mode == "--dialog") {
+        options = { "--on-click" };
+        files = 0;
+    } else if (mode == "--once") {
+        options = { "--expand", "--reload" };
+        files = 1;
+    } else if (mode == "--runs") {
+        bool number = false;
+        (void)arguments.value(1).toInt(&number);
+        if (!number)
+            return false;
+        arguments.removeFirst();
+    }
+    if (mode.startsWith(QLatin1String("--")))
+        arguments.removeFirst();
+    int seen = 0;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1String("--"))) {
+            if (!options.contains(argument))
+                return false;
+        } else if (!QFileInfo(argument).isFile()) {
+            std::fprintf(stderr, "press-bench: %s is not a file\n", qPrintable(argument));
+            return false;
+        } else {
+            ++seen;
+        }
+    }
+    return files < 0 ? seen > 0 : seen == files;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     clock_.start();
     const QStringList arguments = ArgumentsOf(argc, argv);
+    if (!valid(arguments)) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
     return TApplication::Execute(argc, argv, [&arguments](TApplication &application) {
         const bool dialogOnly = arguments.contains("--dialog");
         if (dialogOnly && arguments.contains("--on-click"))
@@ -235,16 +299,25 @@ int main(int argc, char **argv)
             Form1->close();
             return;
         }
-        if (arguments.size() >= 2 && arguments.first() == "--once") {
+        if (arguments.first() == "--once") {
+            QString file;
+            for (const QString &argument : arguments.mid(1)) {
+                if (!argument.startsWith(QLatin1String("--")))
+                    file = argument;
+            }
             const double shown = sinceMs(0);
             double paint = 0;
             qint64 up = 0;
-            (void)press(QFileInfo(arguments.at(1)).absoluteFilePath(), paint, &up);
+            const double pressed = press(QFileInfo(file).absoluteFilePath(), paint, &up);
             const double painted = sinceMs(0);
             if (arguments.contains("--expand")) {
                 Form1->Outline1->setFocus();
                 key(Qt::Key_Asterisk);
                 Form1->repaint();
+            }
+            if (arguments.contains("--reload")) {
+                const double reloaded = reload();
+                std::printf("press_ms %.3f\nreload_ms %.3f\n", pressed + paint, reloaded);
             }
             std::printf("start_up %.3f\ndialog_up %.3f\npainted %.3f\n", shown,
                 static_cast<double>(up) / 1e6, painted);

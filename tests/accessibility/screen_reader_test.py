@@ -14,6 +14,7 @@ import os
 import select
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -96,8 +97,11 @@ class ScreenReader(unittest.TestCase):
             ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
              "org.a11y.Bus.GetAddress"], capture_output=True, timeout=5).returncode == 0)
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        # What Qt's bridge says goes to a file of the test's: it complains there of every
+        # request for an object it cannot resolve.
+        cls.errors = tempfile.TemporaryFile()
         cls.window = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.PIPE,
-                                      stderr=subprocess.DEVNULL)
+                                      stderr=cls.errors)
         cls.processes.append(cls.window)
         ready, _, _ = select.select([cls.window.stdout], [], [], WAIT)
         if not ready or cls.window.stdout.readline() != b"ready\n":
@@ -112,12 +116,36 @@ class ScreenReader(unittest.TestCase):
             return next((app for app in desktop if app and app.name == name), None)
         cls.app = wait_for("the application on the bus", application)
 
+        # A reader reads the object each focus change names, as Orca does.
+        def reader(event):
+            try:
+                event.source.name
+            except Exception:
+                pass  # the bridge's complaint, if any, is in its standard error
+        cls.reader = reader
+        pyatspi.Registry.registerEventListener(reader, "object:state-changed:focused")
+
     @classmethod
     def tearDownClass(cls):
         for process in reversed(cls.processes):
             stop(process)
         if cls.window.stdout:
             cls.window.stdout.close()
+        cls.errors.close()
+
+    def assert_all_resolved(self):
+        """No request of a client reached an object the bridge could not resolve, once the
+        reader has read what it was told of."""
+        from gi.repository import GLib
+        deadline = time.monotonic() + 1.0
+        while time.monotonic() < deadline:
+            while GLib.MainContext.default().iteration(False):
+                pass
+            time.sleep(0.05)
+        self.errors.seek(0)
+        said = self.errors.read().decode(errors="replace").splitlines()
+        self.assertEqual([], [line for line in said if "Accessible invalid" in line
+                              or "Could not find accessible" in line])
 
     def find(self, role):
         found = self.pyatspi.findDescendant(self.app, lambda node: node and node.getRole() == role)
@@ -192,6 +220,21 @@ class ScreenReader(unittest.TestCase):
                 "sample.ini | уровень 1 | expandable expanded selected focused",
                 "[Общие] | уровень 2 | expandable collapsed",
                 "[Путь] | уровень 2 | expandable collapsed"]),
+            ("the action expands it again", None, "[Общие]", ("[Общие]", 1), [
+                "sample.ini | уровень 1 | expandable expanded selected focused",
+                "[Общие] | уровень 2 | expandable expanded",
+                "name=value | уровень 3 | ",
+                "key=2 | уровень 3 | ",
+                "[Путь] | уровень 2 | expandable collapsed"]),
+            # The section is collapsed with the top, out of sight: only the top's change is
+            # told, as a reader could not read the section's.
+            ("minus collapses the top and the section below it", "minus", None,
+             ("sample.ini", 0), [
+                 "sample.ini | уровень 1 | expandable collapsed selected focused"]),
+            ("plus shows the section collapsed", "plus", None, ("sample.ini", 1), [
+                "sample.ini | уровень 1 | expandable expanded selected focused",
+                "[Общие] | уровень 2 | expandable collapsed",
+                "[Путь] | уровень 2 | expandable collapsed"]),
             ("the action collapses the top", None, "sample.ini", ("sample.ini", 0), [
                 "sample.ini | уровень 1 | expandable collapsed selected focused"]),
         ]
@@ -208,7 +251,11 @@ class ScreenReader(unittest.TestCase):
                     "the rows", lambda: self.rows() == expected and expected))
                 if what == "the action expands a section":
                     self.assertEqual([], self.actions(self.row("name=value")))
-        self.assertEqual([], heard)  # no change told twice, none of an item that did not change
+        # No change told twice, none of an item that did not change or cannot be seen.
+        while GLib.MainContext.default().iteration(False):
+            pass
+        self.assertEqual([], heard)
+        self.assert_all_resolved()
 
     def test_controls_and_the_window_are_named_and_announced(self):
         for role, name in [(self.pyatspi.ROLE_FRAME, "Outline window"),
@@ -252,6 +299,23 @@ class ScreenReader(unittest.TestCase):
             ("minus on the top collapses all", "Home", None),
             ("", "minus", [
                 "sample.ini | уровень 1 | expandable collapsed selected focused"]),
+            ("ctrl and star expand everything", "ctrl+asterisk", [
+                "sample.ini | уровень 1 | expandable expanded selected focused",
+                "[Общие] | уровень 2 | expandable expanded",
+                "name=value | уровень 3 | ",
+                "key=2 | уровень 3 | ",
+                "[Путь] | уровень 2 | expandable expanded",
+                "path=C:\\ | уровень 3 | "]),
+            ("end goes to the last row", "End", [
+                "sample.ini | уровень 1 | expandable expanded",
+                "[Общие] | уровень 2 | expandable expanded",
+                "name=value | уровень 3 | ",
+                "key=2 | уровень 3 | ",
+                "[Путь] | уровень 2 | expandable expanded",
+                "path=C:\\ | уровень 3 | selected focused"]),
+            # The row that had the focus goes out of sight: a reader is told of the new one.
+            ("ctrl and minus collapse everything", "ctrl+minus", [
+                "sample.ini | уровень 1 | expandable collapsed selected focused"]),
         ]
         for what, key, expected in steps:
             with self.subTest(what):
@@ -265,6 +329,7 @@ class ScreenReader(unittest.TestCase):
                 else:
                     self.press(key, expected)
                 print("%s:\n  %s" % (what or key, "\n  ".join(self.rows())))
+        self.assert_all_resolved()
 
     def test_lastly_the_find_field_is_heard(self):
         # Runs after the keys test (tests run in the order of their names): all collapsed, the

@@ -279,8 +279,8 @@ TEST_F(ReadFaults, EachFaultGivesAVersionOfTheFileOrItsFailure)
         { "no lease, and the file is cut short between the open and the read",
             [&](const std::string &path) {
                 faults::leaseError = EACCES;
-                faults::onRead
-                    = Read(once([path, half] { truncate(path.c_str(), off_t(half.size())); }));
+                faults::onRead = Read(
+                    once([path, half] { (void)!truncate(path.c_str(), off_t(half.size())); }));
             },
             half },
         { "no lease, and the file grows while it is read",

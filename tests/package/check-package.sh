@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree into a temporary directory, unpacks it into a
 # temporary root and checks what it holds and what it depends on.
-#   check-package.sh BUILD_DIR
+#   check-package.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$1
+source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -79,13 +80,37 @@ if [ -f "$entry" ]; then
     done
 fi
 
-# Debian's own checks of a package, and of what software centres read, find nothing to warn of.
+# The licence: the copyright file in Debian's machine-readable form grants the MIT licence
+# (Debian's name for it is Expat) to all files, in the words of the sources' LICENSE, and
+# software centres read the same from the metainfo.
+copyright=$root/usr/share/doc/iniview/copyright
+if [ -f "$copyright" ]; then
+    expect "copyright format" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+        "$(head -1 "$copyright")"
+    expect "licence of all files" "License: Expat" \
+        "$(sed -n '/^Files: \*$/,/^$/p' "$copyright" | grep '^License:')"
+    # The stand-alone paragraph that opens with "License: Expat", its text unfolded.
+    granted=$(awk -v RS= '/^License: Expat\n/' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//')
+    expect "Expat text in the copyright file" "$(sed -n '/^Permission/,$p' "$source/LICENSE")" \
+        "$granted"
+    grep -q 'LicenseRef-none-granted\|reserve all rights' "$copyright" &&
+        fail "the copyright file still withholds a licence"
+fi
+if [ -f "$root/$metainfo" ]; then
+    expect "metainfo's project licence" "<project_license>MIT</project_license>" \
+        "$(grep -o '<project_license>.*</project_license>' "$root/$metainfo")"
+fi
+
+# Debian's own checks of a package, and of what software centres read, find nothing to warn of,
+# and none of the hardening Debian expects of a binary is missing.
 if command -v lintian >/dev/null; then
-    report=$(lintian --fail-on error,warning --no-tag-display-limit "$deb" 2>&1)
+    report=$(lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" 2>&1)
     status=$?
     expect "lintian exit status" 0 "$status"
     remarks=$(echo "$report" | grep -E '^[EW]: ')
     expect "lintian errors and warnings" "" "$remarks"
+    hardening=$(echo "$report" | grep -E '^[EWIP]: .* hardening-')
+    expect "lintian hardening tags" "" "$hardening"
 else
     fail "lintian is not installed (scripts/setup --test installs it)"
 fi

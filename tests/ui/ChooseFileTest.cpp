@@ -73,6 +73,15 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
     const QString onePath = write(" one.ini", "[a]\nk=v\n");
     const QString busyPath = write("busy.ini", "[a]\n");
     const QString missingPath = d + "/missing.ini";
+    // A path of 300 characters, past the 259 of a classic name buffer, in folders of at most
+    // 100 characters each.
+    QString deep = d;
+    while (300 - deep.size() - 9 > 101)
+        deep += "/" + QString(100, u'd');
+    deep += "/" + QString(300 - deep.size() - 10, u'e');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString longPath = write(deep.mid(d.size() + 1) + "/long.ini", "[a]\nk=v\n");
+    ASSERT_EQ(longPath.size(), 300);
     ASSERT_TRUE(QDir(d).mkdir("folder"));
     const auto sampleItems = [](const std::string &name) {
         return Items { "1:" + name, "2:; top", "2:[Window]", "3:Width = 640", "2:[Colours]",
@@ -119,6 +128,10 @@ TEST(ChooseFile, EachPressLeavesTheStateItsOutcomeCallsFor)
             { onePath, false, "", sampleItems("sample.ini"), samplePath, samplePath } },
         { "and again", samplePath,
             { samplePath, false, "", sampleItems("sample.ini"), samplePath, samplePath } },
+        { "a path longer than 259 characters loads", longPath,
+            { samplePath, false, "", { "1:long.ini", "2:[a]", "3:k=v" }, longPath, longPath } },
+        { "and the next press starts at it", "",
+            { longPath, false, "", { "1:long.ini", "2:[a]", "3:k=v" }, longPath, longPath } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

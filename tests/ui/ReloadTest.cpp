@@ -142,8 +142,10 @@ TEST(Reload, CtrlOOpensTheDialogAndBothCommandsAreInTheOutlinesMenu)
     }
     form.Outline1->Menu()->hide();
     EXPECT_EQ(texts,
-        (Strings { "Копировать Ctrl+C", "Копировать путь Ctrl+Shift+C", "Развернуть всё Ctrl+*",
-            "Свернуть всё Ctrl+-", "Найти… Ctrl+F", "Открыть… Ctrl+O", "Обновить F5" }));
+        (Strings { "Развернуть +", "Свернуть -", "Копировать Ctrl+C",
+            "Копировать путь Ctrl+Shift+C", "Развернуть всё Ctrl+*", "Свернуть всё Ctrl+-",
+            "Найти… Ctrl+F", "Найти далее F3", "Найти ранее Shift+F3", "Открыть… Ctrl+O",
+            "Обновить F5" }));
 }
 
 } // namespace

@@ -86,14 +86,66 @@ TEST(DisplayScale, RowsSignsAndGlyphsFollowThePixelDensity)
             ASSERT_TRUE(pixel == base || pixel == text)
                 << "blended pixel " << std::hex << pixel << " at " << std::dec << x << "," << y;
         }
+    // Its box spans 8 pixels per unit and its strokes are one pixel per unit wide: the edges,
+    // and the bars of the plus through the middle.
     const QRect sign = inkBox(image, slot, base);
-    EXPECT_EQ(8 * s + 1, sign.width());
-    EXPECT_EQ(8 * s + 1, sign.height());
+    EXPECT_EQ(9 * s, sign.width());
+    EXPECT_EQ(9 * s, sign.height());
+    const int middle = sign.top() + sign.height() / 2;
+    const auto run = [&image, text](QPoint from, QPoint step) {
+        int length = 0;
+        for (QPoint at = from; image.valid(at) && image.pixel(at) == text; at += step)
+            ++length;
+        return length;
+    };
+    EXPECT_EQ(s, run(QPoint(sign.left(), middle - 2 * s), QPoint(1, 0))) << "left edge";
+    EXPECT_EQ(s, run(QPoint(sign.right(), middle - 2 * s), QPoint(-1, 0))) << "right edge";
+    EXPECT_EQ(s, run(QPoint(sign.left() + 2 * s, sign.top()), QPoint(0, 1))) << "top edge";
+    EXPECT_EQ(s, run(QPoint(sign.left() + 2 * s, sign.bottom()), QPoint(0, -1))) << "bottom edge";
+    // Inside the box, a column left of the middle crosses the bar across, and a row above
+    // the middle the bar down.
+    const auto inside = [&image, text, &sign, s](QPoint from, QPoint step) {
+        int count = 0;
+        for (QPoint at = from; sign.adjusted(s, s, -s, -s).contains(at); at += step)
+            count += image.pixel(at) == text ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(s, inside(QPoint(sign.left() + 3 * s, sign.top() + s), QPoint(0, 1)))
+        << "the plus's bar across";
+    EXPECT_EQ(s, inside(QPoint(sign.left() + s, sign.top() + 3 * s), QPoint(1, 0)))
+        << "the plus's bar down";
 
     // The glyphs of the second row are as tall as the font's at the density.
     const QRect ink = inkBox(image, QRect(13 * s, 13 * s, 100 * s, 13 * s), base);
     const int expected = QFontMetrics(outline->font()).tightBoundingRect("Hello").height() * s;
     EXPECT_NEAR(expected, ink.height(), s) << "ink " << ink.height();
+}
+
+// The tree lines are dotted, one pixel per unit wide as the signs' strokes are.
+TEST(DisplayScale, TreeLinesFollowThePixelDensity)
+{
+    const int s = scale();
+    const auto outline = makeOutline(nullptr);
+    outline->SetOutlineStyle(TOutline::osTreeText);
+    const QImage image
+        = outline->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb mid = outline->palette().color(QPalette::Mid).rgb();
+    const auto dots = [&image, mid](const QRect &area) {
+        QRect box;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.pixel(x, y) == mid)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    // The second row, a last top item without children: a line down from its top to its
+    // middle, and one across from there to its text.
+    const QRect down = dots(QRect(0, 13 * s, 13 * s, 5 * s));
+    EXPECT_EQ(s, down.width()) << "the line down";
+    EXPECT_GE(down.height(), 3 * s);
+    const QRect across = dots(QRect(8 * s, 13 * s, 5 * s, 13 * s));
+    EXPECT_EQ(s, across.height()) << "the line across";
+    EXPECT_GE(across.width(), 2 * s);
 }
 
 TEST(DisplayScale, DarkPaletteColoursTheOutlineButNotItsParent)

@@ -126,7 +126,14 @@ TEST(OutlineAccessible, AnItemHiddenSinceAClientAskedForItOffersAndDoesNothing)
     QAccessibleInterface *section = itemOf(*outline, "[a]");
     ASSERT_TRUE(section);
     press(*outline, minus); // [a] goes from view
-    EXPECT_FALSE(section->isValid());
+    // Still there for a reader told of it before: a hidden item, not a path the bridge rejects.
+    EXPECT_TRUE(section->isValid());
+    EXPECT_EQ(section->text(QAccessible::Name), "[a]");
+    EXPECT_TRUE(section->state().invisible);
+    EXPECT_TRUE(section->state().offscreen);
+    EXPECT_FALSE(section->state().selected);
+    EXPECT_FALSE(section->state().invalid);
+    EXPECT_EQ(section->rect(), QRect());
     QAccessibleActionInterface *action = section->actionInterface();
     ASSERT_TRUE(action);
     EXPECT_EQ(action->actionNames(), QStringList());

@@ -106,8 +106,9 @@ TEST(OutlineCommands, OffersItsMenuOnARightClickAndOnTheMenuKey)
         }
     }
     EXPECT_EQ(shown,
-        (Strings { "Копировать Ctrl+C", "Копировать путь Ctrl+Shift+C", "Развернуть всё Ctrl+*",
-            "Свернуть всё Ctrl+-", "Найти… Ctrl+F" }));
+        (Strings { "Развернуть +", "Свернуть -", "Копировать Ctrl+C",
+            "Копировать путь Ctrl+Shift+C", "Развернуть всё Ctrl+*", "Свернуть всё Ctrl+-",
+            "Найти… Ctrl+F", "Найти далее F3", "Найти ранее Shift+F3" }));
 
     actionOf(*menu, "Копировать путь")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf16(u"f.ini\\[Бета]"));
@@ -129,10 +130,34 @@ TEST(OutlineCommands, OffersItsMenuOnARightClickAndOnTheMenuKey)
     press(w.outline, Qt::Key_Minus, Qt::ControlModifier, "-");
     EXPECT_EQ(w.outline->Tree().RowCount(), 1u);
 
+    // Expand and collapse act on the current item, as "+" and "-" do; each is offered only
+    // where it changes something.
+    press(w.outline, Qt::Key_Menu);
+    EXPECT_TRUE(actionOf(*menu, "Развернуть")->isEnabled());
+    EXPECT_FALSE(actionOf(*menu, "Свернуть")->isEnabled());
+    actionOf(*menu, "Развернуть")->trigger();
+    EXPECT_EQ(w.outline->Tree().RowCount(), 4u);
+    press(w.outline, Qt::Key_Menu);
+    EXPECT_FALSE(actionOf(*menu, "Развернуть")->isEnabled());
+    EXPECT_TRUE(actionOf(*menu, "Свернуть")->isEnabled());
+    actionOf(*menu, "Свернуть")->trigger();
+    EXPECT_EQ(w.outline->Tree().RowCount(), 1u);
+    menu->hide();
+
     actionOf(*menu, "Найти…")->trigger();
     ASSERT_NE(w.outline->FindField(), nullptr);
     EXPECT_TRUE(w.field().isVisible());
+    run(w, typed("key"));
     run(w, escape);
+    ASSERT_EQ(w.current(), "key=one");
+    actionOf(*menu, "Найти далее")->trigger();
+    w.settle();
+    EXPECT_EQ(w.current(), "KEY=three");
+    actionOf(*menu, "Найти ранее")->trigger();
+    w.settle();
+    EXPECT_EQ(w.current(), "key=one");
+    press(w.outline, Qt::Key_Home);
+    press(w.outline, Qt::Key_Minus, Qt::NoModifier, "-");
 
     // The Menu key opens the same menu, once.
     EXPECT_TRUE(press(w.outline, Qt::Key_Menu));
@@ -168,14 +193,16 @@ TEST(OutlineCommands, EnablesWhatNeedsAnItemOnlyWhileThereIsOneAndTakesInTheWind
         return states;
     };
     EXPECT_EQ(enabled(),
-        (Strings { "Копировать -", "Копировать путь -", "Развернуть всё -", "Свернуть всё -",
-            "Найти…", "Обновить" }));
+        (Strings { "Развернуть -", "Свернуть -", "Копировать -", "Копировать путь -",
+            "Развернуть всё -", "Свернуть всё -", "Найти… -", "Найти далее -", "Найти ранее -",
+            "Обновить" }));
     w.outline->SetLines(listOf(sample));
     EXPECT_EQ(enabled(),
-        (Strings { "Копировать", "Копировать путь", "Развернуть всё", "Свернуть всё", "Найти…",
-            "Обновить" }));
+        (Strings { "Развернуть", "Свернуть -", "Копировать", "Копировать путь", "Развернуть всё",
+            "Свернуть всё", "Найти…", "Найти далее", "Найти ранее", "Обновить" }));
     w.outline->Clear();
-    EXPECT_EQ(enabled().front(), "Копировать -");
+    EXPECT_EQ(enabled().front(), "Развернуть -");
+    EXPECT_EQ(enabled()[2], "Копировать -");
 
     // The keys are the actions' own: a disabled command's keys do nothing.
     QGuiApplication::clipboard()->setText("before");

@@ -139,8 +139,14 @@ TEST(OutlineFindSession, OpensOverTheCornerWithTheLastTextSelectedAndClosesBackT
 
 TEST(OutlineFindSession, FindsNothingInAnEmptyOutline)
 {
+    // Find is not offered on an empty outline; the field may still be open when the outline
+    // is emptied under it.
     Window w({});
     run(w, openFind);
+    EXPECT_EQ(w.outline->FindField(), nullptr);
+    w.outline->SetLines(listOf({ "f.ini" }));
+    run(w, openFind);
+    w.outline->Clear();
     run(w, typed("a"));
     EXPECT_EQ(w.current(), "(empty)");
     EXPECT_TRUE(w.field().NotFound());

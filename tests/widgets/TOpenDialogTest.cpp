@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -431,6 +434,67 @@ TEST_F(TOpenDialogTest, NotBuiltAheadWhenToldNot)
     component_->setProperty("InitialDir", root_);
     EXPECT_TRUE(execute("b.ini").accepted);
     EXPECT_EQ(dialogs().size(), 1);
+}
+
+// At its first size the detail view shows every column whole: a size in MiB and a date with
+// its time are not cut, and no column reaches past the view, whether the dialog was built
+// ahead or by the click.
+TEST_F(TOpenDialogTest, FirstSizeShowsEveryColumnWhole)
+{
+    const QString big = root_ + "/a rather long name of a big file.ini";
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(100'000'000)); // sparse: 95.37 MiB on no disk space
+    ASSERT_TRUE(file.setFileTime(
+        QDateTime(QDate(2026, 12, 31), QTime(23, 57, 53)), QFileDevice::FileModificationTime));
+    file.close();
+    component_->setProperty("InitialDir", root_);
+
+    for (const bool ahead : { true, false }) {
+        SCOPED_TRACE(ahead ? "built ahead" : "built by the click");
+        window_ = std::make_unique<QWidget>();
+        window_->resize(300, 200);
+        TOpenDialog::SetBuildAhead(ahead);
+        component_ = new TOpenDialog(window_.get());
+        TOpenDialog::SetBuildAhead(true);
+        component_->setProperty("Filter", "ini - files|*.ini");
+        component_->setProperty("InitialDir", root_);
+        showWindow();
+        if (ahead) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return component_->Prepared(); }));
+        }
+
+        QStringList cut;
+        bool checked = false;
+        WhenModal<QFileDialog>([&cut, &checked](QFileDialog *dialog) {
+            auto *view = dialog->findChild<QTreeView *>("treeView");
+            const auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
+            // The big file and "sub", with their details read on the dialog's thread.
+            (void)QTest::qWaitFor([&rows] { return rows() >= 2; });
+            QTest::qWait(100);
+            checked = view->isVisible();
+            const QHeaderView &header = *view->header();
+            for (int column = 0; column < 4; ++column) {
+                const int needs = std::max(
+                    static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(column),
+                    header.sectionSizeHint(column));
+                if (needs > header.sectionSize(column))
+                    cut << QStringLiteral("column %1 needs %2, has %3")
+                               .arg(column)
+                               .arg(needs)
+                               .arg(header.sectionSize(column));
+            }
+            const int right = header.sectionViewportPosition(3) + header.sectionSize(3);
+            if (right > view->viewport()->width() || view->horizontalScrollBar()->maximum() > 0)
+                cut << QStringLiteral("the columns reach %1 in a view %2 wide")
+                           .arg(right)
+                           .arg(view->viewport()->width());
+            dialog->reject();
+        });
+        EXPECT_FALSE(component_->Execute());
+        EXPECT_TRUE(checked) << "the detail view was not shown";
+        EXPECT_EQ(cut, QStringList());
+    }
 }
 
 } // namespace

@@ -48,7 +48,9 @@ TEST(TOutline, RunsInTheTestProgramsApplication)
 
 const Strings sample = { "f.ini", "\t[a]", "\t\tk1", "\t\tk2", "\t[b]", "\t\tx", "\t[c]", "g" };
 
-TEST(TOutline, AnswersEveryKeyOfTheInteractionTable)
+// What each key does is the cursor's (OutlineCursorTest); here, that each key of the binding
+// table reaches its command, from the main keys and the keypad, Shift held or not.
+TEST(TOutline, TurnsEachKeyIntoItsCommand)
 {
     struct Case
     {
@@ -56,44 +58,33 @@ TEST(TOutline, AnswersEveryKeyOfTheInteractionTable)
         std::vector<Key> keys;
         Strings rows;
     };
+    const Key shiftPlus { Qt::Key_Plus, "+", Qt::ShiftModifier };
+    const Key shiftStar { Qt::Key_Asterisk, "*", Qt::ShiftModifier };
+    const Key ctrlDown { Qt::Key_Down, {}, Qt::ControlModifier };
     const Case cases[] = {
-        { "a fresh assignment", {}, { "+f.ini*", "g" } },
-        { "Enter expands", { enter }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
-        { "Enter again collapses", { enter, enter }, { "+f.ini*", "g" } },
+        { "Enter toggles", { enter }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
         { "keypad Enter toggles", { keypadEnter }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
-        { "Enter on an item without children", { down, enter }, { "+f.ini", "g*" } },
         { "+ expands", { plus }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
-        { "+ on an expanded item", { plus, plus }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
         { "keypad +", { keypadPlus }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
-        { "- collapses it and all below", { star, minus }, { "+f.ini*", "g" } },
-        { "- on a collapsed item", { minus }, { "+f.ini*", "g" } },
+        { "+ with Shift", { shiftPlus }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
+        { "- collapses", { star, minus }, { "+f.ini*", "g" } },
         { "keypad -", { plus, keypadMinus }, { "+f.ini*", "g" } },
         { "* expands all below", { star },
             { "-f.ini*", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g" } },
         { "keypad * on a child", { plus, down, keypadStar },
             { "-f.ini", "-[a]*", "k1", "k2", "+[b]", "[c]", "g" } },
-        { "Down", { plus, down }, { "-f.ini", "+[a]*", "+[b]", "[c]", "g" } },
-        { "Down at the end stays", { end, down }, { "+f.ini", "g*" } },
-        { "Up", { plus, down, down, up }, { "-f.ini", "+[a]*", "+[b]", "[c]", "g" } },
-        { "Up at the top stays", { up }, { "+f.ini*", "g" } },
-        { "End", { star, end }, { "-f.ini", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g*" } },
-        { "Home", { star, end, home }, { "-f.ini*", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g" } },
-        { "Page Down moves a page of 3 rows", { star, pageDown },
+        { "* with Shift", { shiftStar },
+            { "-f.ini*", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g" } },
+        { "Down, Up", { plus, down, down, up }, { "-f.ini", "+[a]*", "+[b]", "[c]", "g" } },
+        { "Ctrl+Down is not Down", { plus, ctrlDown }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
+        { "End, Home", { star, end, home },
+            { "-f.ini*", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g" } },
+        { "Page Down: a page of the 3 rows on screen", { star, pageDown },
             { "-f.ini", "-[a]", "k1", "k2*", "-[b]", "x", "[c]", "g" } },
-        { "Page Down near the end stops at the last row", { star, pageDown, pageDown, pageDown },
-            { "-f.ini", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g*" } },
         { "Page Up", { star, end, pageUp },
             { "-f.ini", "-[a]", "k1", "k2", "-[b]*", "x", "[c]", "g" } },
-        { "Page Up near the top stops at the first row", { star, down, pageUp },
-            { "-f.ini*", "-[a]", "k1", "k2", "-[b]", "x", "[c]", "g" } },
-        { "Left goes to the parent", { star, down, down, left },
-            { "-f.ini", "-[a]*", "k1", "k2", "-[b]", "x", "[c]", "g" } },
-        { "Left on a top item", { plus, left }, { "-f.ini*", "+[a]", "+[b]", "[c]", "g" } },
-        { "Right goes to the first child of an expanded item", { plus, right },
-            { "-f.ini", "+[a]*", "+[b]", "[c]", "g" } },
-        { "Right on a collapsed item", { plus, down, right },
-            { "-f.ini", "+[a]*", "+[b]", "[c]", "g" } },
-        { "Right on an item without children", { end, right }, { "+f.ini", "g*" } },
+        { "Left, Right", { star, down, down, left, right },
+            { "-f.ini", "-[a]", "k1*", "k2", "-[b]", "x", "[c]", "g" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,15 +2,19 @@
 """The real viewer in a real X server: its main window as the desktop sees it, and the
 choose-file command driven by mouse and keyboard.
 
-Usage: xvfb_test.py IniviewBinary [unittest arguments, e.g. MainWindow]
+Usage: xvfb_test.py IniviewBinary [--desktop none|kde-dark|gnome] [unittest arguments, e.g.
+MainWindow]
 
-Each test starts its own Xvfb on a free display and stops it. Most run without a window
+The viewer runs with the settings of the desktop named (DESKTOPS): none, a KDE session with a
+dark colour scheme, or GNOME; Qt's own theme follows them. Each test starts its own Xvfb on a
+free display and stops it. Most run without a window
 manager, so the test closes the window the way one would: with a WM_DELETE_WINDOW client
 message; those about the desktop's requests run openbox with a rule of their own. Every wait is
 bounded. Screenshots go to the test's temporary folder, which is kept when a test
 fails.
 """
 
+import collections
 import os
 import shutil
 import subprocess
@@ -31,7 +35,47 @@ MAIN_ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
 WAIT = 10.0  # seconds for anything to appear, change or end
 
 SKY_BLUE = (166, 202, 240)
-BASE = (255, 255, 255)
+
+# A KDE session's dark colour scheme, as its kdeglobals holds it; Qt's KDE theme reads the
+# palette from there.
+KDE_DARK = """[General]
+ColorScheme=BreezeDark
+
+[Colors:Button]
+BackgroundNormal=49,54,59
+ForegroundNormal=239,240,241
+
+[Colors:Selection]
+BackgroundNormal=61,174,233
+ForegroundNormal=252,252,252
+
+[Colors:Tooltip]
+BackgroundNormal=49,54,59
+ForegroundNormal=239,240,241
+
+[Colors:View]
+BackgroundNormal=27,30,32
+BackgroundAlternate=35,38,41
+ForegroundNormal=239,240,241
+
+[Colors:Window]
+BackgroundNormal=42,46,50
+ForegroundNormal=239,240,241
+"""
+
+# The desktops the viewer is tried on: what each sets in the environment, the kdeglobals it
+# holds if any, and the outline's background colour (the palette's Base) under it.
+DESKTOPS = {
+    "none": {"environment": {}, "kdeglobals": None, "base": (255, 255, 255)},
+    "kde-dark": {"environment": {"XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+                                 "KDE_SESSION_VERSION": "5", "DESKTOP_SESSION": "plasma"},
+                 "kdeglobals": KDE_DARK, "base": (27, 30, 32)},
+    "gnome": {"environment": {"XDG_CURRENT_DESKTOP": "GNOME", "DESKTOP_SESSION": "gnome",
+                              "XDG_SESSION_DESKTOP": "gnome"},
+              "kdeglobals": None, "base": (255, 255, 255)},
+}
+DESKTOP = DESKTOPS["none"]
+BASE = DESKTOP["base"]
 
 # The main window's layout, window-relative.
 WINDOW = (192, 114, 696, 487)
@@ -49,6 +93,17 @@ class ViewerTest(unittest.TestCase):
         runtime = os.path.join(self.folder, "runtime")
         os.mkdir(runtime, 0o700)
         environment = xserver.viewer_environment(self.server.name, runtime)
+        # The desktop's settings are the test's.
+        for name in ("XDG_SESSION_DESKTOP", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
+                     "GNOME_DESKTOP_SESSION_ID", "XDG_CONFIG_HOME"):
+            environment.pop(name, None)
+        environment.update(DESKTOP["environment"])
+        if DESKTOP["kdeglobals"]:
+            config = os.path.join(self.folder, "config")
+            os.mkdir(config)
+            with open(os.path.join(config, "kdeglobals"), "w") as globals:
+                globals.write(DESKTOP["kdeglobals"])
+            environment["XDG_CONFIG_HOME"] = config
         self.viewer = subprocess.Popen(self.command(), env=self.environment(environment),
                                        cwd=self.folder, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE)
@@ -257,6 +312,7 @@ class MainWindow(ViewerTest):
         utf8 = d.intern_atom("UTF8_STRING")
         texts = {
             "_NET_WM_ICON_NAME": (utf8, b"iniview"),  # the title, from the executable's name
+            "WM_ICON_NAME": (Xatom.STRING, b"iniview"),  # the same for older taskbars
             "_NET_WM_NAME": (utf8, b"Form1"),
             "WM_NAME": (Xatom.STRING, b"Form1"),
         }
@@ -527,6 +583,65 @@ class MinimisedStart(WindowManager):
         self.assert_restores_to_the_designed_place(window)
 
 
+class FindKeys(WindowManager):
+    """The keys the viewer promises for repeating a search, under a window manager with no
+    desktop named, where the desktop's own keys for it are F3 and Shift+F3 alone."""
+
+    def test_ctrl_g_and_ctrl_shift_g_repeat_the_search(self):
+        path = os.path.join(self.folder, "find.ini")
+        with open(path, "w") as ini:
+            ini.write("[a]\nk=1\n[b]\nneedle=1\n[c]\nneedle=2\n")
+        window = self.managed_window()
+        self.origin = self.place_of(window)[:2]
+        wait_for("the window painted sky blue", lambda: self.pixel(self.screenshot(), 600, 10)
+                 == SKY_BLUE)
+        # The window manager frames the windows: the dialog is known by the focus it takes.
+        self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
+        self.xdotool("click", "1")
+        focus = self.server.display.get_input_focus
+        wait_for("the dialog to take the focus", lambda: focus().focus.id != window.id
+                 and focus().focus.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW))
+        self.type_and_enter(path, "10")
+        wait_for("the main window to take the focus back", lambda: focus().focus.id == window.id)
+        # The file item, current and highlighted; a click gives the outline the focus.
+        shot = wait_for("the file item", lambda: self.outline_filled(window))
+        self.xdotool("mousemove", "--window", str(window.id), str(FIRST_ROW[0] + 10),
+                     str(FIRST_ROW[1] + 6))
+        self.xdotool("click", "1")
+        shot = self.settled_screen()
+        colours = collections.Counter(c for _, _, c in self.pixels(shot, FIRST_ROW) if c != BASE)
+        self.highlight = colours.most_common(1)[0][0]
+        self.assertEqual(self.current_row(shot), 0)
+
+        # Rows once needle=1 is found: f.ini, [a], [b], needle=1, [c]; needle=2 below [c].
+        self.xdotool("key", "ctrl+f")
+        self.xdotool("type", "--delay", "10", "needle")  # found as it is typed
+        self.xdotool("key", "Escape")
+        wait_for("needle=1 current", lambda: self.current_row(self.settled_screen()) == 3)
+        for keys, row in (("ctrl+g", 5), ("ctrl+shift+g", 3), ("F3", 5), ("shift+F3", 3)):
+            self.xdotool("key", keys)
+            wait_for("row %d current after %s" % (row, keys),
+                     lambda: self.current_row(self.settled_screen()) == row)
+
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+    def outline_filled(self, window):
+        shot = self.screenshot()
+        changed = sum(1 for _, _, c in self.pixels(shot, FIRST_ROW) if c != BASE)
+        return shot if changed > 100 else None
+
+    def current_row(self, shot):
+        """The row whose band holds the most pixels of the highlight, or None."""
+        counts = []
+        for row in range(10):
+            top = FIRST_ROW[1] + 13 * row
+            band = (FIRST_ROW[0], top + 2, 300, top + 10)
+            counts.append(sum(1 for _, _, c in self.pixels(shot, band) if c == self.highlight))
+        best = max(range(10), key=lambda row: counts[row])
+        return best if counts[best] > 20 else None
+
+
 class Arguments(ViewerTest):
     """Qt's own command-line options do nothing: the viewer takes no arguments."""
 
@@ -645,4 +760,9 @@ if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     BINARY = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    arguments = sys.argv[2:]
+    if arguments[:1] == ["--desktop"]:
+        DESKTOP = DESKTOPS[arguments[1]]
+        BASE = DESKTOP["base"]
+        arguments = arguments[2:]
+    unittest.main(argv=[sys.argv[0]] + arguments, verbosity=2)

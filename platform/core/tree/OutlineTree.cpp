@@ -14,12 +14,18 @@
 
 namespace iniview {
 
-void OutlineTree::AddObserver(OutlineTreeObserver *observer)
+OutlineTree::~OutlineTree()
+{
+    for (OutlineTreeObserver *observer : observers_)
+        observer->TreeGone();
+}
+
+void OutlineTree::AddObserver(OutlineTreeObserver *observer) const
 {
     observers_.push_back(observer);
 }
 
-void OutlineTree::RemoveObserver(OutlineTreeObserver *observer)
+void OutlineTree::RemoveObserver(OutlineTreeObserver *observer) const
 {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
@@ -440,8 +446,10 @@ void OutlineTree::ExpandAll(Item item)
 void OutlineTree::ExpandExactly(const std::vector<Item> &items)
 {
     const auto count = static_cast<Item>(items_.size());
-    for (Item item = 0; item < count; ++item)
-        setExpanded(item, false);
+    // Every expanded item is shown (a collapsed one has no expanded descendant), so clearing
+    // the rows' flags collapses them all, at the cost of what is shown rather than of the tree.
+    for (const Item shown : rows_)
+        setExpanded(shown, false);
     // Shown items in document order: each expanded one's children follow it, a collapsed
     // one's descendants are passed over. Only a shown item is expanded, so a collapsed item
     // never has an expanded descendant, whatever `items` holds.

@@ -39,9 +39,18 @@ public:
     static constexpr Item none = std::numeric_limits<Item>::max();
     static constexpr std::size_t noRow = std::numeric_limits<std::size_t>::max();
 
+    OutlineTree() = default;
+    OutlineTree(const OutlineTree &) = default;
+    OutlineTree(OutlineTree &&) = default;
+    OutlineTree &operator=(const OutlineTree &) = default;
+    OutlineTree &operator=(OutlineTree &&) = default;
+    // Tells the observers that the tree goes (OutlineTreeObserver::TreeGone).
+    ~OutlineTree();
+
     // `observer` is told of the changes from now on, until RemoveObserver; it must outlive that.
-    void AddObserver(OutlineTreeObserver *observer);
-    void RemoveObserver(OutlineTreeObserver *observer);
+    // Observing changes nothing of the tree, so a reader of a const tree may observe it.
+    void AddObserver(OutlineTreeObserver *observer) const;
+    void RemoveObserver(OutlineTreeObserver *observer) const;
 
     // Removes all items. Never fails, unless an observer raises.
     void Clear();
@@ -87,9 +96,10 @@ public:
     void Collapse(Item item);
     // Expands `item` and every descendant that has children.
     void ExpandAll(Item item);
-    // Expands exactly `items` and collapses every other item, in one pass over the tree, and
-    // tells observers TreeReset. `items` is in document order, and holds the parent of each of
-    // them that is not a top item; items without children are passed over.
+    // Expands exactly `items` and collapses every other item, in one pass over the rows shown
+    // before and one over those shown after, and tells observers TreeReset. `items` is in
+    // document order, and holds the parent of each of them that is not a top item; items
+    // without children are passed over.
     void ExpandExactly(const std::vector<Item> &items);
 
     std::size_t RowCount() const { return rows_.size(); }
@@ -139,7 +149,7 @@ private:
         { }
         Observers &operator=(const Observers &) { return *this; }
     };
-    Observers observers_;
+    mutable Observers observers_;
 };
 
 } // namespace iniview

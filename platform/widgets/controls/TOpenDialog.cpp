@@ -1,5 +1,7 @@
 #include "widgets/controls/TOpenDialog.h"
 
+#include "widgets/controls/DetailColumns.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
@@ -116,6 +118,7 @@ QFileDialog &TOpenDialog::prepare()
     dialog_->setOption(QFileDialog::ReadOnly);
     // Drawing the list opens no file: some block for good when read.
     dialog_->setIconProvider(&icons_);
+    iniview::DetailColumns::FitOnFirstShow(*dialog_);
     configure();
     return *dialog_;
 }

@@ -43,6 +43,8 @@ public:
     bool Execute();
 
     const QString &FileName() const { return fileName_; }
+    // The file the next Execute starts at, as if the user had accepted it.
+    void SetFileName(const QString &name) { fileName_ = name; }
 
     // Whether the dialog has been built.
     bool Prepared() const { return dialog_ != nullptr; }

@@ -11,6 +11,7 @@
 #include "widgets/frame/DescriptorReserve.h"
 #include "widgets/frame/StartupEnvironment.h"
 #include "widgets/frame/ToolkitThreads.h"
+#include "widgets/frame/WindowIconName.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,8 +138,10 @@ void TApplication::adopt(std::unique_ptr<TForm> form)
 void TApplication::created(TForm &form)
 {
     iniview::Guard([&form] { form.DoCreate(); });
-    if (&form == mainForm_)
+    if (&form == mainForm_) {
         form.winId(); // the native window exists from now on, still hidden
+        iniview::SetWindowIconName(form, title_);
+    }
 }
 
 void TApplication::Run()

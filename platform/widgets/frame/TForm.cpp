@@ -1,10 +1,12 @@
 #include "widgets/frame/TForm.h"
 
 #include "core/failures/EResNotFound.h"
+#include "widgets/base/LegibleText.h"
 #include "widgets/frame/FormAccessible.h"
 #include "widgets/frame/FormReader.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QFile>
@@ -77,8 +79,22 @@ void TForm::SetHeight(int height)
 void TForm::SetColor(const QColor &color)
 {
     color_ = color;
+    colourSet_ = true;
+    applyColour();
+}
+
+// The window's colour replaces the desktop's, while the text drawn on it (the label's) keeps
+// the desktop's window-text colour only where that is legible on it: a dark scheme's light
+// grey on sky blue is not.
+void TForm::applyColour()
+{
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, color);
+    colours.setColor(QPalette::Window, color_);
+    for (const QPalette::ColorGroup group :
+        { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        const QColor text = QApplication::palette(this).color(group, QPalette::WindowText);
+        colours.setColor(group, QPalette::WindowText, iniview::LegibleText(color_, text));
+    }
     setPalette(colours);
 }
 
@@ -95,6 +111,11 @@ bool TForm::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
+    case QEvent::ApplicationPaletteChange:
+        // The desktop's scheme changed: its window-text colour is judged again.
+        if (colourSet_)
+            applyColour();
+        break;
     case QEvent::Show:
         // Its exposure tells when the window manager has shown the window (see placeInFrame).
         if (QWindow *handle = windowHandle())

@@ -66,6 +66,8 @@ public:
     void SetWidth(int width);
     int Height() const { return height_; }
     void SetHeight(int height);
+    // The window's background colour. Text drawn on it takes the desktop's window-text colour
+    // where that reaches a contrast of 4.5 to 1 against it, else black (LegibleText).
     QColor Color() const { return color_; }
     void SetColor(const QColor &color);
     const QString &FontName() const { return font_.Name(); }
@@ -85,6 +87,7 @@ protected:
 
 private:
     void placeWindow();
+    void applyColour();
     void placeInFrame();
     void fitClientArea();
 
@@ -94,6 +97,7 @@ private:
     // Until the description sets them, the font Qt gives a window.
     iniview::ControlFont font_ { *this, font().family(), font().pixelSize() };
     QColor color_;
+    bool colourSet_ = false;
     int left_ = 0;
     int top_ = 0;
     int width_ = 320;

@@ -90,7 +90,7 @@ QVariant ClipboardText::retrieveData(const QString &mimeType, QMetaType type) co
     try {
         return QString::fromUtf8(utf8_);
     } catch (...) {
-        showFailure(std::current_exception());
+        failure_.Show(std::current_exception());
         return {};
     }
 }
@@ -110,25 +110,9 @@ bool ClipboardText::nativeEventFilter(const QByteArray &eventType, void *message
         || request->target == multipleAtom_;
     if (request->selection == clipboardAtom_ && latin1 && !latin1Fits(utf8_.size())) {
         refusing_ = true;
-        showFailure(std::make_exception_ptr(EOutOfMemory()));
+        failure_.Show(std::make_exception_ptr(EOutOfMemory()));
     }
     return false;
-}
-
-void ClipboardText::showFailure(std::exception_ptr failure) const
-{
-    if (failureShown_)
-        return;
-    failureShown_ = true;
-    // Raised inside Qt's handling, which must not be unwound: shown from the event loop.
-    try {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [failure] { Guard([&failure] { std::rethrow_exception(failure); }); },
-            Qt::QueuedConnection);
-    } catch (...) {
-        // Not even the report fits in memory: the request stays refused all the same.
-    }
 }
 
 } // namespace iniview

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/base/DeferredFailure.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QMimeData>
@@ -39,9 +41,6 @@ protected:
 private:
     // Sees each request for the clipboard before Qt handles it, to tell what it asks for.
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
-    // Shows `failure` with the exception display once the event loop has the next turn, the
-    // first time only.
-    void showFailure(std::exception_ptr failure) const;
 
     QByteArray utf8_;
     // X atoms (0 where there is no X connection).
@@ -50,7 +49,8 @@ private:
     std::uint32_t multipleAtom_ = 0;
     // The request being handled asks for Latin-1 that there is no room to make.
     bool refusing_ = false;
-    mutable bool failureShown_ = false;
+    // Shown the first time only.
+    mutable DeferredFailure failure_;
 };
 
 } // namespace iniview

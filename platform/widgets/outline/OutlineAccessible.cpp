@@ -14,20 +14,17 @@ namespace iniview {
 OutlineAccessible::OutlineAccessible(QWidget *control, OutlineView *view)
     : QAccessibleWidget(control, QAccessible::Tree)
     , view_(view)
-{ }
+{
+    view_->Tree().AddObserver(this);
+}
 
 OutlineAccessible::~OutlineAccessible()
 {
+    // The control's tree goes before the control does, and so before this interface.
+    if (!treeGone_)
+        view_->Tree().RemoveObserver(this);
     for (const auto &[item, id] : items_)
         QAccessible::deleteAccessibleInterface(id);
-}
-
-QAccessibleInterface *OutlineAccessible::Factory(const QString &className, QObject *object)
-{
-    if (className != QLatin1String("TOutline") || !object || !object->isWidgetType())
-        return nullptr;
-    auto *view = dynamic_cast<OutlineView *>(object);
-    return view ? new OutlineAccessible(static_cast<QWidget *>(object), view) : nullptr;
 }
 
 OutlineAccessible *OutlineAccessible::of(QWidget *control)
@@ -38,28 +35,23 @@ OutlineAccessible *OutlineAccessible::of(QWidget *control)
     return dynamic_cast<OutlineAccessible *>(QAccessible::queryAccessibleInterface(control));
 }
 
-void OutlineAccessible::NotifyReset(QWidget *control)
+void OutlineAccessible::TreeReset()
 {
-    // Asked also while no client listens (one interface per control at most), as a client may
-    // have held items before it stopped listening.
-    auto *self = dynamic_cast<OutlineAccessible *>(QAccessible::queryAccessibleInterface(control));
-    if (!self)
-        return;
-    for (const auto &[item, id] : self->items_)
+    // Also while no client listens, as a client may have held items before it stopped.
+    for (const auto &[item, id] : items_)
         QAccessible::deleteAccessibleInterface(id);
-    self->items_.clear();
-    QAccessibleEvent reorder(self, QAccessible::ObjectReorder);
+    items_.clear();
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reorder);
 }
 
-void OutlineAccessible::NotifyToggled(QWidget *control, OutlineTree::Item item)
+void OutlineAccessible::ExpandedChanged(std::uint32_t item)
 {
-    OutlineAccessible *self = of(control);
     // Only an item a client has asked for can be known to it; expanding all below an item
     // stays cheap however many it expands.
-    if (!self || self->items_.find(item) == self->items_.end())
+    if (!QAccessible::isActive() || items_.find(item) == items_.end())
         return;
-    QAccessibleInterface *iface = self->Item(item);
+    QAccessibleInterface *iface = Item(item);
     QAccessible::State changed;
     changed.expanded = true;
     changed.collapsed = true;
@@ -69,15 +61,14 @@ void OutlineAccessible::NotifyToggled(QWidget *control, OutlineTree::Item item)
     AccessibilityBus::SendStateChanged(iface, QStringLiteral("expanded"), iface->state().expanded);
 }
 
-void OutlineAccessible::NotifyRowsChanged(QWidget *control)
+void OutlineAccessible::rowsChanged()
 {
     // Told of a reorder, Qt's bus bridge announces every child anew, making an interface for
     // each: past some thousands of rows that would hold the viewer up for as long as the rows
     // take, so clients of a tree that large find its rows by asking, as they do on focus.
     constexpr int mostAnnounced = 10000;
-    OutlineAccessible *self = of(control);
-    if (self && self->rowCount() <= mostAnnounced) {
-        QAccessibleEvent reorder(self, QAccessible::ObjectReorder);
+    if (QAccessible::isActive() && rowCount() <= mostAnnounced) {
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reorder);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tree/OutlineTree.h"
+#include "core/tree/OutlineTreeObserver.h"
 
 #include <QAccessibleWidget>
 
@@ -15,25 +16,22 @@ class OutlineView;
 // rows, each a tree item (OutlineItemAccessible), and after them the find field while it is open.
 // Item interfaces are made only when asked for and kept (one per item ever asked for) until the
 // control goes, so the cost follows what a client reads, never the item count.
-class OutlineAccessible : public QAccessibleWidget
+//
+// It follows the control's tree itself, as an observer, from the moment it is made: it tells
+// clients that an item was expanded or collapsed (on the accessibility bus too, and only if a
+// client has asked for the item) and that rows came or went, and when every item goes (the
+// tree cleared or filled anew) it deletes the item interfaces made so far, so none goes on to
+// describe a new item. Cheap and without effect while no client listens.
+class OutlineAccessible : public QAccessibleWidget, OutlineTreeObserver
 {
 public:
     // The interface of `control`, which is `view`.
     OutlineAccessible(QWidget *control, OutlineView *view);
     ~OutlineAccessible() override;
 
-    // The factory for QAccessible::installFactory: this interface for a TOutline, else none.
-    static QAccessibleInterface *Factory(const QString &className, QObject *object);
-
-    // Tell clients of `control` that `item` was expanded or collapsed (on the accessibility bus
-    // too, and only if a client has asked for the item), that rows came or went, or that `item`
-    // became current. Cheap and without effect while no client listens.
-    static void NotifyToggled(QWidget *control, OutlineTree::Item item);
-    static void NotifyRowsChanged(QWidget *control);
+    // Tell clients of `control` that `item` became current. Cheap and without effect while no
+    // client listens.
     static void NotifyCurrent(QWidget *control, OutlineTree::Item item);
-    // Tell clients that every item is gone (the control was cleared or is being refilled): the
-    // item interfaces made so far are deleted, so none goes on to describe a new item.
-    static void NotifyReset(QWidget *control);
 
     QString text(QAccessible::Text t) const override;
     int childCount() const override;
@@ -46,12 +44,19 @@ public:
     QAccessibleInterface *Item(OutlineTree::Item item) const;
 
 private:
+    void TreeReset() override;
+    void RowsHiding(std::size_t, std::size_t) override { rowsChanged(); }
+    void RowsShown(std::size_t, std::size_t) override { rowsChanged(); }
+    void ExpandedChanged(std::uint32_t item) override;
+    void TreeGone() override { treeGone_ = true; }
+    void rowsChanged();
     int rowCount() const;
     // The find field while it is shown, else null.
     QWidget *findField() const;
     static OutlineAccessible *of(QWidget *control);
 
     OutlineView *view_;
+    bool treeGone_ = false;
 
     mutable std::unordered_map<OutlineTree::Item, QAccessible::Id> items_;
 };

@@ -1,56 +1,96 @@
 #include "widgets/outline/OutlineCommands.h"
 
 #include "widgets/base/Guard.h"
+#include "widgets/outline/OutlineView.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QMenu>
-#include <QWidget>
 
 namespace iniview {
 
-OutlineCommands::OutlineCommands(QWidget &control)
-    : QObject(&control)
-    , control_(control)
-{ }
-
-QAction *OutlineCommands::Add(
-    const QString &text, const QList<QKeySequence> &keys, bool needsItem, std::function<void()> act)
+OutlineCommands::OutlineCommands(OutlineView &view, std::function<void(Command)> run)
+    : QObject(&view.Area())
+    , view_(view)
 {
-    auto *action = new QAction(text, this);
-    action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WidgetShortcut);
-    if (text.isEmpty())
-        outOfMenu_.append(action); // hidden actions would lose their keys
-    connect(action, &QAction::triggered, this, [act = std::move(act)] { iniview::Guard(act); });
-    control_.addAction(action);
-    if (needsItem)
-        needItem_.append(action);
-    return action;
+    QWidget &control = view.Area();
+    for (const Binding &binding : Bindings()) {
+        const bool inMenu = binding.menuText && binding.menuGroup > 0;
+        const bool shortcut = binding.trigger == Trigger::shortcut;
+        if (binding.scope != Scope::outline || (!inMenu && !shortcut))
+            continue;
+        auto *action = new QAction(inMenu ? binding.menuText() : QString(), this);
+        action->setShortcuts(shortcut ? KeysOf(binding) : binding.keys);
+        // A command of the key handler shows its keys in the menu and is kept off the control,
+        // so the keys stay the handler's.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        if (shortcut)
+            control.addAction(action);
+        connect(action, &QAction::triggered, this,
+            [run, command = binding.command] { Guard([&] { run(command); }); });
+        made_.append({ &binding, action });
+    }
+    view_.Tree().AddObserver(this);
+    updateEnabled();
 }
 
-void OutlineCommands::AddSeparator()
+OutlineCommands::~OutlineCommands()
 {
-    auto *line = new QAction(this);
-    line->setSeparator(true);
-    control_.addAction(line);
+    view_.Tree().RemoveObserver(this);
 }
 
-void OutlineCommands::SetHasItems(bool hasItems)
+void OutlineCommands::updateEnabled()
 {
-    for (QAction *action : needItem_)
-        action->setEnabled(hasItems);
+    const OutlineTree &tree = view_.Tree();
+    const OutlineTree::Item current = view_.CurrentItem();
+    for (const Made &made : made_) {
+        bool enabled = true;
+        switch (made.binding->enabled) {
+        case Enabled::always:
+        case Enabled::withFile:
+            break;
+        case Enabled::withItems:
+            enabled = tree.ItemCount() > 0;
+            break;
+        case Enabled::onCollapsed:
+            enabled = current != OutlineTree::none && tree.HasChildren(current)
+                && !tree.Expanded(current);
+            break;
+        case Enabled::onExpanded:
+            enabled = current != OutlineTree::none && tree.Expanded(current);
+            break;
+        }
+        made.action->setEnabled(enabled);
+    }
 }
 
 void OutlineCommands::OpenMenu(const QPoint &at)
 {
+    QWidget &control = view_.Area();
     if (!menu_)
-        menu_ = new QMenu(&control_);
-    // Made afresh from the control's actions, so one added since is there too.
+        menu_ = new QMenu(&control);
+    updateEnabled();
+    // Made afresh, so an action added to the control since is there too.
     menu_->clear();
-    const QList<QAction *> actions = control_.actions();
-    for (QAction *action : actions) {
-        if (action->isVisible() && !outOfMenu_.contains(action))
-            menu_->addAction(action);
+    int group = 0;
+    QList<QAction *> own;
+    for (const Made &made : made_) {
+        own.append(made.action);
+        if (made.action->text().isEmpty())
+            continue;
+        if (group != 0 && made.binding->menuGroup != group)
+            menu_->addSeparator();
+        group = made.binding->menuGroup;
+        menu_->addAction(made.action);
+    }
+    bool apart = false;
+    for (QAction *action : control.actions()) {
+        if (own.contains(action) || !action->isVisible() || action->text().isEmpty())
+            continue;
+        if (!apart && group != 0)
+            menu_->addSeparator();
+        apart = true;
+        menu_->addAction(action);
     }
     menu_->popup(at);
 }

@@ -1,49 +1,56 @@
 #pragma once
 
-#include <QKeySequence>
+#include "core/tree/OutlineTreeObserver.h"
+#include "widgets/outline/Bindings.h"
+
 #include <QList>
 #include <QObject>
-#include <QString>
 
 #include <functional>
 
 class QAction;
 class QMenu;
 class QPoint;
-class QWidget;
 
 namespace iniview {
 
-// A control's table of commands: each one QAction with its text and keys, added to the control
-// with a widget-shortcut context, so its keys act while the control itself has the focus and
-// never over a child such as a find field. The control's menu is made from all of the
-// control's actions in their order, so a command added to the control from outside (one of the
-// window's) is in the menu too. A command that needs an item is enabled only while the control
-// holds one; the rest keep whatever enabling their owner gives them.
-class OutlineCommands : public QObject
+class OutlineView;
+
+// The actions of an outline control, made from the outline's rows of the binding table
+// (Bindings): each runs the control's handler with its command, under the frame's guard. Its
+// commands with shortcuts are added to the control with a widget-shortcut context, so their
+// keys act while the control itself has the focus and never over a child such as a find
+// field. The menu holds the table's commands that have a menu name, in the table's groups,
+// then every action added to the control from outside (the window's). Each command is enabled
+// as its row says; it follows the control's tree for that itself.
+class OutlineCommands : public QObject, OutlineTreeObserver
 {
     Q_OBJECT
 
 public:
-    explicit OutlineCommands(QWidget &control);
+    OutlineCommands(OutlineView &view, std::function<void(Command)> run);
+    ~OutlineCommands() override;
 
-    // Adds a command named `text` in the menu (an empty text keeps it out of the menu) with
-    // `keys`, running `act` under the frame's guard. Returns its action, owned by the table.
-    QAction *Add(const QString &text, const QList<QKeySequence> &keys, bool needsItem,
-        std::function<void()> act);
-    // Adds a line between the commands before and after it in the menu.
-    void AddSeparator();
-    // Enables or disables the commands that need an item.
-    void SetHasItems(bool hasItems);
     // Opens the menu at screen point `at`.
     void OpenMenu(const QPoint &at);
     // The menu, or null until first opened.
     QMenu *Menu() const { return menu_; }
 
 private:
-    QWidget &control_;
-    QList<QAction *> needItem_;
-    QList<QAction *> outOfMenu_;
+    struct Made
+    {
+        const Binding *binding;
+        QAction *action;
+    };
+
+    void TreeReset() override { updateEnabled(); }
+    void RowsHiding(std::size_t, std::size_t) override { }
+    void RowsShown(std::size_t, std::size_t) override { }
+    void ExpandedChanged(std::uint32_t) override { }
+    void updateEnabled();
+
+    OutlineView &view_;
+    QList<Made> made_;
     QMenu *menu_ = nullptr;
 };
 

@@ -41,6 +41,17 @@ std::int32_t toUnits(double pixels)
 
 } // namespace
 
+OutlineExtent::OutlineExtent(const OutlineTree &tree)
+    : tree_(tree)
+{
+    tree_.AddObserver(this);
+}
+
+OutlineExtent::~OutlineExtent()
+{
+    tree_.RemoveObserver(this);
+}
+
 void OutlineExtent::Reset(const QFont &font, int indent)
 {
     if (advances_.empty() || font != font_) {
@@ -50,6 +61,43 @@ void OutlineExtent::Reset(const QFont &font, int indent)
         outsideBmp_.clear();
     }
     indent_ = indent;
+    TreeReset();
+}
+
+void OutlineExtent::TreeReset()
+{
+    forget();
+    if (advances_.empty())
+        return; // not measuring before the first Reset
+    try {
+        addRows(0, tree_.RowCount());
+    } catch (...) {
+        stale_ = true;
+        throw;
+    }
+}
+
+void OutlineExtent::RowsShown(std::size_t first, std::size_t last)
+{
+    if (advances_.empty())
+        return;
+    try {
+        addRows(first, last);
+    } catch (...) {
+        stale_ = true; // counted in part
+        throw;
+    }
+}
+
+void OutlineExtent::RowsHiding(std::size_t first, std::size_t last)
+{
+    if (!advances_.empty() && !stale_)
+        removeRows(first, last);
+}
+
+void OutlineExtent::forget()
+{
+    stale_ = false;
     std::vector<std::uint32_t>().swap(widths_);
     long_.clear();
     ahead_ = 0;
@@ -104,9 +152,9 @@ std::int32_t OutlineExtent::measureOutsideBmp(char32_t point)
     return outsideBmp_[point] = toUnits(metrics_.horizontalAdvance(QString::fromUcs4(&point, 1)));
 }
 
-std::uint64_t OutlineExtent::textUnits(const OutlineTree &tree, OutlineTree::Item item, bool &utf8)
+std::uint64_t OutlineExtent::textUnits(OutlineTree::Item item, bool &utf8)
 {
-    const std::string_view bytes = tree.Text(item);
+    const std::string_view bytes = tree_.Text(item);
     utf8 = IsUtf8(bytes);
     DisplayChars chars(bytes, utf8);
     LongText *marked = nullptr;
@@ -135,37 +183,36 @@ std::uint64_t OutlineExtent::textUnits(const OutlineTree &tree, OutlineTree::Ite
     return sum;
 }
 
-std::uint64_t OutlineExtent::rowWidth(
-    const OutlineTree &tree, OutlineTree::Item item, std::uint32_t kept) const
+std::uint64_t OutlineExtent::rowWidth(OutlineTree::Item item, std::uint32_t kept) const
 {
     if (kept < beyond)
         return kept;
     const auto found = long_.find(item);
     return found == long_.end() ? kept
-                                : std::uint64_t(indent_) * tree.Level(item)
+                                : std::uint64_t(indent_) * tree_.Level(item)
             + (found->second.units + unitsPerPixel - 1) / unitsPerPixel;
 }
 
-std::uint64_t OutlineExtent::measureRow(const OutlineTree &tree, OutlineTree::Item item)
+std::uint64_t OutlineExtent::measureRow(OutlineTree::Item item)
 {
     if (item >= widths_.size())
         widths_.resize(std::size_t(item) + 1, unknown);
     bool utf8 = true;
-    const std::uint64_t units = textUnits(tree, item, utf8);
+    const std::uint64_t units = textUnits(item, utf8);
     const std::uint64_t width
-        = std::uint64_t(indent_) * tree.Level(item) + (units + unitsPerPixel - 1) / unitsPerPixel;
+        = std::uint64_t(indent_) * tree_.Level(item) + (units + unitsPerPixel - 1) / unitsPerPixel;
     const auto kept = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, beyond));
     widths_[item] = kept | (utf8 ? 0u : notUtf8);
     return width;
 }
 
 OutlineExtent::Piece OutlineExtent::Visible(
-    const OutlineTree &tree, OutlineTree::Item item, std::uint64_t from, std::uint64_t span)
+    OutlineTree::Item item, std::uint64_t from, std::uint64_t span)
 {
     if (!known(item))
-        count(measureRow(tree, item)); // a visible row is counted once its width is known
+        count(measureRow(item)); // a visible row is counted once its width is known
     const bool utf8 = !(widths_[item] & notUtf8);
-    const std::string_view bytes = tree.Text(item);
+    const std::string_view bytes = tree_.Text(item);
     DisplayChars chars(bytes, utf8);
 
     Piece piece;
@@ -183,7 +230,7 @@ OutlineExtent::Piece OutlineExtent::Visible(
             units = std::prev(after)->units;
         }
     } else {
-        const std::uint64_t indent = std::uint64_t(indent_) * tree.Level(item);
+        const std::uint64_t indent = std::uint64_t(indent_) * tree_.Level(item);
         const std::uint64_t row = widths_[item] & widthBits;
         piece.width = row > indent ? row - indent : 0;
     }
@@ -213,17 +260,16 @@ OutlineExtent::Piece OutlineExtent::Visible(
     return piece;
 }
 
-OutlineExtent::Span OutlineExtent::Between(
-    const OutlineTree &tree, OutlineTree::Item item, std::size_t from, std::size_t to)
+OutlineExtent::Span OutlineExtent::Between(OutlineTree::Item item, std::size_t from, std::size_t to)
 {
     if (!known(item)) {
-        const std::uint64_t width = measureRow(tree, item);
-        const std::size_t row = tree.RowOf(item);
+        const std::uint64_t width = measureRow(item);
+        const std::size_t row = tree_.RowOf(item);
         if (row != OutlineTree::noRow)
             count(width);
     }
     const bool utf8 = !(widths_[item] & notUtf8);
-    const std::string_view bytes = tree.Text(item);
+    const std::string_view bytes = tree_.Text(item);
     DisplayChars chars(bytes, utf8);
     std::uint64_t units = 0;
     if (const auto found = long_.find(item); found != long_.end()) {
@@ -244,7 +290,7 @@ OutlineExtent::Span OutlineExtent::Between(
     return Span { left / unitsPerPixel, (units - left + unitsPerPixel - 1) / unitsPerPixel };
 }
 
-void OutlineExtent::AddRows(const OutlineTree &tree, std::size_t first, std::size_t last)
+void OutlineExtent::addRows(std::size_t first, std::size_t last)
 {
     const bool eager = last - std::min(first, last) <= eagerRows;
     // Millions of rows can come at once: the common case runs on local copies of the members.
@@ -254,7 +300,7 @@ void OutlineExtent::AddRows(const OutlineTree &tree, std::size_t first, std::siz
     std::size_t flat = counts_.size();
     std::uint32_t widest = widest_;
     for (std::size_t row = first; row < last; ++row) {
-        const OutlineTree::Item item = tree.ItemAtRow(row);
+        const OutlineTree::Item item = tree_.ItemAtRow(row);
         const std::uint32_t width = item < measured ? widths[item] & widthBits : unknown;
         if (width < flat) {
             ++counts[width];
@@ -264,7 +310,7 @@ void OutlineExtent::AddRows(const OutlineTree &tree, std::size_t first, std::siz
         if (width == unknown && !eager)
             continue; // MeasureAhead counts it when it gets there
         widest_ = widest;
-        count(width == unknown ? measureRow(tree, item) : rowWidth(tree, item, width));
+        count(width == unknown ? measureRow(item) : rowWidth(item, width));
         widths = widths_.data();
         measured = widths_.size();
         counts = counts_.data();
@@ -274,29 +320,32 @@ void OutlineExtent::AddRows(const OutlineTree &tree, std::size_t first, std::siz
     widest_ = widest;
 }
 
-void OutlineExtent::RemoveRows(const OutlineTree &tree, std::size_t first, std::size_t last)
+void OutlineExtent::removeRows(std::size_t first, std::size_t last)
 {
     const std::uint32_t *const widths = widths_.data();
     const std::size_t measured = widths_.size();
     std::uint32_t *const counts = counts_.data();
     const std::size_t flat = counts_.size();
     for (std::size_t row = first; row < last; ++row) {
-        const OutlineTree::Item item = tree.ItemAtRow(row);
+        const OutlineTree::Item item = tree_.ItemAtRow(row);
         const std::uint32_t width = item < measured ? widths[item] & widthBits : unknown;
         if (width < flat) {
             --counts[width]; // counted when it was shown, since its width was known then
             continue;
         }
         if (width != unknown) // a row of unknown width was never counted
-            uncount(rowWidth(tree, item, width));
+            uncount(rowWidth(item, width));
     }
     // Removing only lowers the widest; walking down costs at most the histogram's size.
     while (widest_ > 0 && counts[widest_] == 0)
         --widest_;
 }
 
-bool OutlineExtent::MeasureAhead(const OutlineTree &tree, std::chrono::nanoseconds budget)
+bool OutlineExtent::MeasureAhead(std::chrono::nanoseconds budget)
 {
+    if (stale_)
+        TreeReset(); // counted in part after a failure: from scratch, as after a reset
+    const OutlineTree &tree = tree_;
     const std::size_t items = tree.ItemCount();
     if (ahead_ >= items)
         return true;
@@ -311,7 +360,7 @@ bool OutlineExtent::MeasureAhead(const OutlineTree &tree, std::chrono::nanosecon
         for (; ahead_ < end; ++ahead_) {
             if (known(ahead_))
                 continue;
-            const std::uint64_t width = measureRow(tree, ahead_);
+            const std::uint64_t width = measureRow(ahead_);
             while (row < rows && tree.ItemAtRow(row) < ahead_)
                 ++row;
             if (row < rows && tree.ItemAtRow(row) == ahead_)

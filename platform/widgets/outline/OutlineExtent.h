@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tree/OutlineTree.h"
+#include "core/tree/OutlineTreeObserver.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -10,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -31,13 +31,18 @@ namespace iniview {
 // stretch, wherever the text is scrolled to. Whether a text is UTF-8 is decided once, when it
 // is measured, and kept with its width.
 //
+// It follows the rows of its tree itself, as an observer: every row shown is counted, every
+// row hidden uncounted, and a tree filled anew or cleared starts it afresh in the same font.
+// A row that could not be counted for want of memory has the counts made again from scratch
+// by the next MeasureAhead, so until then the extent is not settled.
+//
 // Widths are measured ahead of need by MeasureAhead, in short slices run while idle, in
 // document order. Rows shown in a large batch (more than eagerRows) before their width is known
 // are not measured on the spot: they are counted when MeasureAhead reaches them, so Widest(),
 // and with it a horizontal scroll bar, may grow a moment after such rows appear. Smaller
 // batches are measured at once. Either way showing, hiding and expanding all cost what they
 // show or hide, never the tree size.
-class OutlineExtent
+class OutlineExtent : OutlineTreeObserver
 {
 public:
     // Rows shown at once up to this many are measured on the spot.
@@ -61,40 +66,45 @@ public:
         std::uint64_t width = 0;
     };
 
-    // Forgets every text width and counted row; the next rows are measured in `font` and
-    // indented by `indent` pixels a level. Character advances are kept while the font stays.
+    // The extent of the rows of `tree`, which must outlive it; nothing is measured until Reset.
+    explicit OutlineExtent(const OutlineTree &tree);
+    ~OutlineExtent() override;
+    OutlineExtent(const OutlineExtent &) = delete;
+    OutlineExtent &operator=(const OutlineExtent &) = delete;
+
+    // Forgets every text width and counted row, then counts the rows shown, measured in `font`
+    // and indented by `indent` pixels a level. Character advances are kept while the font
+    // stays. May raise (memory running out).
     void Reset(const QFont &font, int indent);
-    // Counts, or stops counting, the rows [first, last) of `tree`. `tree` must be the tree
-    // measured since the last Reset, and rows must be reported as they are shown and hidden.
-    void AddRows(const OutlineTree &tree, std::size_t first, std::size_t last);
-    void RemoveRows(const OutlineTree &tree, std::size_t first, std::size_t last);
     // Measures items not measured yet, in document order, until `budget` has passed, counting
-    // those that are visible rows; true when every item of `tree` is measured.
-    bool MeasureAhead(const OutlineTree &tree, std::chrono::nanoseconds budget);
-    // Whether every item of `tree` is measured.
-    bool Settled(const OutlineTree &tree) const { return ahead_ >= tree.ItemCount(); }
-    // Whether the text of `item` is UTF-8 (IsUtf8), when the item has been measured.
-    std::optional<bool> KnownUtf8(OutlineTree::Item item) const
-    {
-        if (!known(item))
-            return std::nullopt;
-        return !(widths_[item] & notUtf8);
-    }
+    // those that are visible rows; true when every item is measured and counted.
+    bool MeasureAhead(std::chrono::nanoseconds budget);
+    // Whether every item is measured and every row counted.
+    bool Settled() const { return !stale_ && ahead_ >= tree_.ItemCount(); }
     // The widest counted row's indentation plus text width, 0 when none is counted.
     std::uint64_t Widest() const;
     // The characters of visible row `item`'s text that cover the `span` pixels from `from`
     // pixels after the text's start, starting at the character `from` falls on, at most a few
     // times `span` characters; the row is measured (and counted) first when it is not yet.
     // Costs what is shown, plus at most one stretch, whatever the text's length.
-    Piece Visible(
-        const OutlineTree &tree, OutlineTree::Item item, std::uint64_t from, std::uint64_t span);
+    Piece Visible(OutlineTree::Item item, std::uint64_t from, std::uint64_t span);
 
     // Where the characters of `item`'s text from byte `from` up to byte `to` are drawn; both
     // are where characters start (or the text's end). The row is measured (and counted, when
     // visible) first when it is not yet. Costs a stretch at most, plus the characters between.
-    Span Between(const OutlineTree &tree, OutlineTree::Item item, std::size_t from, std::size_t to);
+    Span Between(OutlineTree::Item item, std::size_t from, std::size_t to);
 
 private:
+    void TreeReset() override;
+    void RowsHiding(std::size_t first, std::size_t last) override;
+    void RowsShown(std::size_t first, std::size_t last) override;
+    void ExpandedChanged(std::uint32_t) override { }
+    // Forgets every width and count, in the font and indent kept.
+    void forget();
+    // Counts, or stops counting, the rows [first, last).
+    void addRows(std::size_t first, std::size_t last);
+    void removeRows(std::size_t first, std::size_t last);
+
     // An item's entry in widths_: its row width, or `unknown`, and the flag `notUtf8`.
     static constexpr std::uint32_t widthBits = 0x7FFFFFFFu;
     static constexpr std::uint32_t unknown = widthBits;
@@ -125,13 +135,12 @@ private:
         return item < widths_.size() && (widths_[item] & widthBits) != unknown;
     }
     // Measures `item`'s row and keeps its width; returns the width.
-    std::uint64_t measureRow(const OutlineTree &tree, OutlineTree::Item item);
+    std::uint64_t measureRow(OutlineTree::Item item);
     // The width of `item`'s row, whose kept width is `kept`.
-    std::uint64_t rowWidth(
-        const OutlineTree &tree, OutlineTree::Item item, std::uint32_t kept) const;
+    std::uint64_t rowWidth(OutlineTree::Item item, std::uint32_t kept) const;
     // The width of `item`'s text in units; sets `utf8` to whether it is UTF-8, and keeps the
     // marks of a long text.
-    std::uint64_t textUnits(const OutlineTree &tree, OutlineTree::Item item, bool &utf8);
+    std::uint64_t textUnits(OutlineTree::Item item, bool &utf8);
     void count(std::uint64_t width);
     void uncount(std::uint64_t width);
     // The advance of `point` in units, as it is drawn.
@@ -149,6 +158,8 @@ private:
     // Measures a character beyond U+FFFF and keeps its advance.
     std::int32_t measureOutsideBmp(char32_t point);
 
+    const OutlineTree &tree_;
+    bool stale_ = false; // rows went uncounted: counted again by the next MeasureAhead
     QFont font_;
     QFontMetricsF metrics_ { font_ };
     int indent_ = 0;

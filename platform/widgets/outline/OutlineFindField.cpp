@@ -1,5 +1,6 @@
 #include "widgets/outline/OutlineFindField.h"
 
+#include "widgets/outline/Bindings.h"
 #include "widgets/outline/OutlineTexts.h"
 
 #include <QAccessible>
@@ -134,18 +135,18 @@ bool OutlineFindField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != line_ || event->type() != QEvent::KeyPress)
         return QFrame::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    const bool shift = key->modifiers() & Qt::ShiftModifier;
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_F3:
-        if (shift)
-            emit Previous();
-        else
-            emit Next();
+    const std::optional<Command> command
+        = CommandForKey(Scope::findField, *static_cast<QKeyEvent *>(event));
+    if (!command)
+        return QFrame::eventFilter(watched, event);
+    switch (*command) {
+    case Command::nextMatch:
+        emit Next();
         return true;
-    case Qt::Key_Escape:
+    case Command::previousMatch:
+        emit Previous();
+        return true;
+    case Command::closeField:
         hide();
         emit Closed();
         return true;

@@ -11,8 +11,8 @@ namespace iniview {
 
 // The small find field of an outline: a line for the text and a note of where the search
 // stands ("3 из 120", a wrap, nothing found). It floats over the lower right corner of the
-// widget it is placed on, covering what is there and moving nothing. Enter or F3 ask for the
-// next match, Shift+Enter or Shift+F3 for the previous one, Escape closes it. It never takes
+// widget it is placed on, covering what is there and moving nothing. Its keys (the next match,
+// the one before, closing it) are the find field's rows of the binding table. It never takes
 // the focus by Tab, so the focus chain around it stays as it was.
 class OutlineFindField : public QFrame
 {

@@ -82,9 +82,8 @@ void OutlineFindSession::make()
     connect(field_, &OutlineFindField::Closed, this, [this] { Close(); });
     connect(finder_, &OutlineFinder::Found, this,
         [this](OutlineTree::Item item) { iniview::Guard([this, item] { found(item); }); });
-    connect(finder_, &OutlineFinder::Failed, this, [](std::exception_ptr failure) {
-        iniview::Guard([failure] { std::rethrow_exception(failure); });
-    });
+    connect(finder_, &OutlineFinder::Failed, this,
+        [this](std::exception_ptr failure) { failure_.Show(failure); });
     connect(finder_, &OutlineFinder::Counted, this, [this](std::size_t total) {
         total_ = total;
         showNote();
@@ -162,6 +161,7 @@ void OutlineFindSession::FindAgain(bool forward)
 
 void OutlineFindSession::find(const QString &text, bool forward, bool inclusive)
 {
+    failure_.Rearm(); // a new search may fail of its own
     searched_ = text;
     fitNotes();
     field_->SetNotFound(false);

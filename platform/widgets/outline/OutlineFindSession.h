@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tree/OutlineTree.h"
+#include "widgets/base/DeferredFailure.h"
 
 #include <QObject>
 #include <QString>
@@ -62,6 +63,7 @@ private:
     void showNote();
 
     OutlineView &view_;
+    DeferredFailure failure_; // of the search or count under way, shown once
     OutlineFindField *field_ = nullptr;
     OutlineFinder *finder_ = nullptr;
     QString searched_; // the last text searched

@@ -29,7 +29,7 @@ std::size_t OutlineItemAccessible::Row() const
 
 bool OutlineItemAccessible::isValid() const
 {
-    return Row() != OutlineTree::noRow;
+    return view() && item_ < view_->Tree().ItemCount();
 }
 
 QWindow *OutlineItemAccessible::window() const
@@ -78,9 +78,14 @@ QRect OutlineItemAccessible::rect() const
 QAccessible::State OutlineItemAccessible::state() const
 {
     QAccessible::State state;
+    if (!isValid()) {
+        state.invalid = true;
+        return state;
+    }
     const std::size_t row = Row();
     if (row == OutlineTree::noRow) {
-        state.invalid = true;
+        state.invisible = true;
+        state.offscreen = true;
         return state;
     }
     const OutlineTree &tree = view_->Tree();
@@ -114,7 +119,7 @@ void *OutlineItemAccessible::interface_cast(QAccessible::InterfaceType type)
 
 QStringList OutlineItemAccessible::actionNames() const
 {
-    if (!isValid() || !view_->Tree().HasChildren(item_))
+    if (Row() == OutlineTree::noRow || !view_->Tree().HasChildren(item_))
         return {};
     return { toggleAction() };
 }

@@ -15,8 +15,10 @@ class OutlineView;
 // shown text, described by its level (OutlineTexts::ItemLevel), expandable with its expanded or
 // collapsed state, selected (and focused while the control has the focus) when current. An item
 // with children offers the toggle action, which expands or collapses it as Enter does on the
-// current item. Valid while the item exists and is visible; it reads the control afresh on every
-// call and keeps no copy.
+// current item. Valid while the item exists, visible or not: a reader may still ask about a row
+// it was told of (the one that had the focus, say) after the row was collapsed away, and is then
+// told of a hidden (invisible, off screen) item that offers no action. It reads the control
+// afresh on every call and keeps no copy.
 class OutlineItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:

@@ -1,5 +1,7 @@
 #include "widgets/outline/OutlineTexts.h"
 
+#include "widgets/outline/Bindings.h"
+
 #include <QLocale>
 
 namespace iniview {
@@ -40,6 +42,16 @@ QString OutlineTexts::Find()
     return QStringLiteral("Найти…");
 }
 
+QString OutlineTexts::FindNext()
+{
+    return QStringLiteral("Найти далее");
+}
+
+QString OutlineTexts::FindPrevious()
+{
+    return QStringLiteral("Найти ранее");
+}
+
 QString OutlineTexts::Open()
 {
     return QStringLiteral("Открыть…");
@@ -52,7 +64,7 @@ QString OutlineTexts::Reload()
 
 QString OutlineTexts::ChangedOnDisk()
 {
-    return QStringLiteral("Файл изменён на диске: F5 обновит");
+    return QStringLiteral("Файл изменён на диске: %1 обновит").arg(KeyName(Command::reload));
 }
 
 QString OutlineTexts::FindCaption()

@@ -15,7 +15,10 @@ struct OutlineTexts
     static QString ExpandAll();
     static QString CollapseAll();
     static QString Find();
-    // The window's commands in the outline's menu, and the notice of a file changed on disk.
+    static QString FindNext();
+    static QString FindPrevious();
+    // The window's commands in the outline's menu, and the notice of a file changed on disk,
+    // which names the key of the command that reads it again.
     static QString Open();
     static QString Reload();
     static QString ChangedOnDisk();

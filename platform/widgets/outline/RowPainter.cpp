@@ -22,6 +22,14 @@ int onCanvas(std::int64_t x)
     return static_cast<int>(std::clamp<std::int64_t>(x, -(1 << 24), 1 << 24));
 }
 
+// Lines one pixel wide at 96 pixels per inch, as wide as the pixel density makes a pixel (not
+// one device pixel, as a cosmetic pen would be): at 200% the tree lines and the sign's box are
+// two device pixels wide, as the text's strokes are.
+QPen linePen(const QColor &color)
+{
+    return QPen(color, 1);
+}
+
 // A small boxed plus or minus sign centred in `slot`, drawn with lines so that it stays sharp
 // at any pixel density.
 void drawSign(QPainter &painter, const QRect &slot, bool expanded, const QColor &color)
@@ -31,7 +39,7 @@ void drawSign(QPainter &painter, const QRect &slot, bool expanded, const QColor 
     const int half = std::max(2, std::min(slot.width(), slot.height()) / 3);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(color, 0));
+    painter.setPen(linePen(color));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(cx - half, cy - half, 2 * half, 2 * half);
     painter.drawLine(cx - half + 2, cy, cx + half - 2, cy);
@@ -66,7 +74,8 @@ void RowPainter::PaintLinesAndSign(const OutlineTree &tree, std::size_t row, Out
     const unsigned level = tree.Level(item);
     if (treeLines_) {
         // Lines through the sign column of each level that still has siblings to come.
-        QPen dotted(colors_.color(group_, QPalette::Mid), 0);
+        QPen dotted = linePen(colors_.color(group_, QPalette::Mid));
+        dotted.setCapStyle(Qt::FlatCap); // square ends would join the dots
         dotted.setDashPattern({ 1, 1 });
         painter_.setPen(dotted);
         const int middle = onCanvas(rows_.SignMiddle(level));

@@ -1,7 +1,6 @@
 #include "widgets/outline/TOutline.h"
 
 #include "text/DisplayText.h"
-#include "text/TextMatcher.h"
 #include "widgets/base/Guard.h"
 #include "widgets/outline/ClipboardText.h"
 #include "widgets/outline/OutlineAccessible.h"
@@ -28,8 +27,12 @@
 #include <chrono>
 #include <climits>
 #include <exception>
+#include <optional>
 #include <vector>
 
+using iniview::Command;
+using iniview::CursorChange;
+using iniview::CursorMove;
 using iniview::DisplayText;
 using iniview::OutlineAccessible;
 using iniview::OutlineCommands;
@@ -40,7 +43,6 @@ using iniview::OutlineTexts;
 using iniview::OutlineTree;
 using iniview::RowGeometry;
 using iniview::RowPainter;
-using iniview::StartsWithIgnoringCase;
 
 namespace {
 
@@ -52,12 +54,18 @@ int clampToInt(std::uint64_t value)
     return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
 }
 
+// Screen readers see an outline as a tree of items.
+QAccessibleInterface *accessibleOf(const QString &, QObject *object)
+{
+    auto *outline = qobject_cast<TOutline *>(object);
+    return outline ? new OutlineAccessible(outline, outline) : nullptr;
+}
+
 } // namespace
 
 TOutline::TOutline(QWidget *parent)
     : QAbstractScrollArea(parent)
     , find_(new OutlineFindSession(*this, this))
-    , commands_(new OutlineCommands(*this))
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
@@ -71,41 +79,14 @@ TOutline::TOutline(QWidget *parent)
     measuring_.setInterval(0); // runs whenever no other event waits
     connect(&measuring_, &QTimer::timeout, this, &TOutline::measureAhead);
     connect(find_, &OutlineFindSession::FieldShownChanged, this, &TOutline::updateScrollBars);
-    tree_.AddObserver(this);
-    addCommands();
+    commands_ = std::make_unique<OutlineCommands>(*this, [this](Command command) { Run(command); });
     remeasure();
-    // Assistive technology sees the rows as tree items.
-    static const bool accessible = (QAccessible::installFactory(OutlineAccessible::Factory), true);
+    static const bool accessible = (QAccessible::installFactory(accessibleOf), true);
     (void)accessible;
 }
 
-void TOutline::addCommands()
-{
-    commands_->Add(OutlineTexts::Copy(), QKeySequence::keyBindings(QKeySequence::Copy), true,
-        [this] { CopyCurrent(); });
-    commands_->Add(OutlineTexts::CopyPath(), { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) },
-        true, [this] { CopyCurrentPath(); });
-    commands_->AddSeparator();
-    // Shift is part of "*" on many keyboards.
-    commands_->Add(OutlineTexts::ExpandAll(),
-        { QKeySequence(Qt::CTRL | Qt::Key_Asterisk),
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Asterisk) },
-        true, [this] { ExpandAll(); });
-    commands_->Add(OutlineTexts::CollapseAll(), { QKeySequence(Qt::CTRL | Qt::Key_Minus) }, true,
-        [this] { CollapseAll(); });
-    commands_->AddSeparator();
-    commands_->Add(OutlineTexts::Find(), QKeySequence::keyBindings(QKeySequence::Find), false,
-        [this] { OpenFind(); });
-    commands_->Add(QString(), QKeySequence::keyBindings(QKeySequence::FindNext), false,
-        [this] { FindAgain(true); });
-    commands_->Add(QString(), QKeySequence::keyBindings(QKeySequence::FindPrevious), false,
-        [this] { FindAgain(false); });
-    commands_->Add(QString(), { QKeySequence(Qt::Key_Escape) }, false, [this] {
-        if (find_->Shown())
-            find_->Close();
-    });
-    commands_->SetHasItems(false);
-}
+// Its commands go before the tree they follow, and before the control.
+TOutline::~TOutline() = default;
 
 void TOutline::SetStyle(TOutlineType style)
 {
@@ -133,39 +114,35 @@ int TOutline::RowHeight() const
 void TOutline::Clear()
 {
     find_->Reset();
-    paintFailureShown_ = false;
-    current_ = OutlineTree::none;
-    typed_.clear();
+    paintFailure_.Rearm();
     tree_.Clear();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+    rowsChanged();
 }
 
 void TOutline::SetLines(const TStringList &lines)
 {
     Clear();
-    auto show = [this] {
-        current_ = tree_.RowCount() > 0 ? tree_.ItemAtRow(0) : OutlineTree::none;
-        verticalScrollBar()->setValue(0);
-        horizontalScrollBar()->setValue(0);
-    };
+    // The cursor is on the first row afresh, and the view at the top.
     try {
         tree_.Assign(lines);
     } catch (...) {
-        show(); // what was placed before the failing line stays shown
+        rowsChanged(); // what was placed before the failing line stays shown
         throw;
     }
-    show();
+    rowsChanged();
 }
 
 iniview::ExpansionState TOutline::Expansion() const
 {
-    return iniview::ExpansionState::Of(tree_, current_);
+    return iniview::ExpansionState::Of(tree_, cursor_.Current());
 }
 
 void TOutline::SetExpansion(const iniview::ExpansionState &state)
 {
     const OutlineTree::Item current = state.RestoreOnto(tree_);
+    rowsChanged();
     if (current != OutlineTree::none)
         GoTo(current);
 }
@@ -188,50 +165,26 @@ QString TOutline::Notice() const
     return notice_ ? notice_->Text() : QString();
 }
 
-void TOutline::TreeReset()
-{
-    OutlineAccessible::NotifyReset(this);
-    commands_->SetHasItems(tree_.ItemCount() > 0);
-    remeasure();
-}
-
-void TOutline::RowsHiding(std::size_t first, std::size_t last)
-{
-    extent_.RemoveRows(tree_, first, last);
-    OutlineAccessible::NotifyRowsChanged(this);
-}
-
-void TOutline::RowsShown(std::size_t first, std::size_t last)
-{
-    try {
-        extent_.AddRows(tree_, first, last);
-    } catch (...) {
-        // Counted in part: counted again from scratch once the failure has been shown.
-        QTimer::singleShot(0, this, [this] { iniview::Guard([this] { remeasure(); }); });
-        throw;
-    }
-    OutlineAccessible::NotifyRowsChanged(this);
-}
-
-void TOutline::ExpandedChanged(std::uint32_t item)
-{
-    OutlineAccessible::NotifyToggled(this, item);
-}
-
 std::size_t TOutline::CurrentRow() const
 {
-    return current_ == OutlineTree::none ? 0 : tree_.RowOf(current_);
+    return cursor_.Row();
 }
 
 void TOutline::SetCurrentRow(std::size_t row)
 {
-    if (tree_.RowCount() == 0)
+    const OutlineTree::Item was = cursor_.Current();
+    cursor_.SetRow(row);
+    followCurrent(was);
+}
+
+void TOutline::followCurrent(OutlineTree::Item was)
+{
+    const OutlineTree::Item current = cursor_.Current();
+    if (current == OutlineTree::none)
         return;
-    row = std::min(row, tree_.RowCount() - 1);
-    const OutlineTree::Item was = current_;
-    current_ = tree_.ItemAtRow(row);
-    if (current_ != was)
-        OutlineAccessible::NotifyCurrent(this, current_);
+    if (current != was)
+        OutlineAccessible::NotifyCurrent(this, current);
+    const std::size_t row = cursor_.Row();
     const std::size_t top = Geometry().TopRow();
     const std::size_t page = pageRows();
     if (row < top)
@@ -260,10 +213,14 @@ RowGeometry TOutline::Geometry() const
 void TOutline::remeasure()
 {
     extent_.Reset(font(), RowHeight());
-    extent_.AddRows(tree_, 0, tree_.RowCount());
+    rowsChanged();
+}
+
+void TOutline::rowsChanged()
+{
     updateScrollBars();
     viewport()->update();
-    if (extent_.Settled(tree_))
+    if (extent_.Settled())
         measuring_.stop();
     else
         measuring_.start();
@@ -271,11 +228,18 @@ void TOutline::remeasure()
 
 void TOutline::measureAhead()
 {
-    const std::uint64_t was = extent_.Widest();
-    if (extent_.MeasureAhead(tree_, measuringSlice))
-        measuring_.stop();
-    if (extent_.Widest() != was)
-        updateScrollBars();
+    iniview::Guard([this] {
+        const std::uint64_t was = extent_.Widest();
+        try {
+            if (extent_.MeasureAhead(measuringSlice))
+                measuring_.stop();
+        } catch (...) {
+            measuring_.stop(); // tried again by the next change of the rows
+            throw;
+        }
+        if (extent_.Widest() != was)
+            updateScrollBars();
+    });
 }
 
 void TOutline::updateScrollBars()
@@ -305,33 +269,22 @@ void TOutline::updateScrollBars()
         bar.setValue(clampToInt(std::uint64_t(offset) / horizontalUnit_));
 }
 
-void TOutline::change(OutlineTree::Item item, Change how)
+void TOutline::change(OutlineTree::Item item, CursorChange how)
 {
-    if (tree_.RowOf(item) == OutlineTree::noRow)
-        return;
-    switch (how) {
-    case Change::expand:
-        tree_.Expand(item);
-        break;
-    case Change::collapse:
-        tree_.Collapse(item);
-        break;
-    case Change::expandAll:
-        tree_.ExpandAll(item);
-        break;
-    case Change::toggle:
-        if (tree_.Expanded(item))
-            tree_.Collapse(item);
-        else
-            tree_.Expand(item);
-        break;
+    const OutlineTree::Item was = cursor_.Current();
+    auto after = [&] {
+        // Followed into a collapse, the current item is told to clients; nothing scrolls.
+        if (cursor_.Current() != was)
+            OutlineAccessible::NotifyCurrent(this, cursor_.Current());
+        rowsChanged();
+    };
+    try {
+        cursor_.Change(item, how);
+    } catch (...) {
+        after();
+        throw;
     }
-    if (current_ != OutlineTree::none && tree_.RowOf(current_) == OutlineTree::noRow) {
-        current_ = item; // the current row went into the collapsed item
-        OutlineAccessible::NotifyCurrent(this, current_);
-    }
-    updateScrollBars();
-    viewport()->update();
+    after();
 }
 
 void TOutline::ShowPart(OutlineTree::Item item, std::size_t from, std::size_t to)
@@ -341,7 +294,7 @@ void TOutline::ShowPart(OutlineTree::Item item, std::size_t from, std::size_t to
     const int height = RowHeight();
     // In pixels of the whole row, from its left edge unscrolled; a row height of room on each
     // side shows the characters around the part.
-    const OutlineExtent::Span span = extent_.Between(tree_, item, from, to);
+    const OutlineExtent::Span span = extent_.Between(item, from, to);
     const std::uint64_t left = std::uint64_t(height) * tree_.Level(item) + span.left;
     const std::uint64_t right = left + span.width;
     const std::uint64_t width = std::uint64_t(std::max(1, viewport()->width()));
@@ -358,14 +311,20 @@ void TOutline::ShowPart(OutlineTree::Item item, std::size_t from, std::size_t to
 
 void TOutline::Toggle(OutlineTree::Item item)
 {
-    change(item, Change::toggle);
+    change(item, CursorChange::toggle);
 }
 
 void TOutline::GoTo(OutlineTree::Item item)
 {
-    tree_.Reveal(item);
-    updateScrollBars();
-    SetCurrentRow(tree_.RowOf(item));
+    const OutlineTree::Item was = cursor_.Current();
+    try {
+        cursor_.GoTo(item);
+    } catch (...) {
+        rowsChanged();
+        throw;
+    }
+    rowsChanged();
+    followCurrent(was);
 }
 
 void TOutline::paintEvent(QPaintEvent *event)
@@ -375,7 +334,7 @@ void TOutline::paintEvent(QPaintEvent *event)
     try {
         paintRows(event->rect());
     } catch (...) {
-        reportPaintFailure(std::current_exception());
+        paintFailure_.Show(std::current_exception());
     }
 }
 
@@ -404,16 +363,16 @@ void TOutline::paintRows(const QRect &area)
             piece = visibleText(
                 item, from, std::uint64_t(width - std::max<std::int64_t>(x, 0) + 2 * height));
         } catch (...) {
-            reportPaintFailure(std::current_exception());
+            paintFailure_.Show(std::current_exception());
             continue; // the row is drawn without its text
         }
-        const bool current = item == current_;
+        const bool current = item == cursor_.Current();
         paint.PaintText(tree_, row, item, piece, current, current && hasFocus());
         if (current && !marked.isEmpty()) {
             try {
                 paint.PaintMatch(tree_, row, item, piece, marked);
             } catch (...) {
-                reportPaintFailure(std::current_exception());
+                paintFailure_.Show(std::current_exception());
             }
         }
     }
@@ -425,21 +384,7 @@ void TOutline::paintRows(const QRect &area)
 OutlineExtent::Piece TOutline::visibleText(
     OutlineTree::Item item, std::uint64_t from, std::uint64_t span)
 {
-    return extent_.Visible(tree_, item, from, span);
-}
-
-void TOutline::reportPaintFailure(std::exception_ptr failure) noexcept
-{
-    if (paintFailureShown_)
-        return;
-    paintFailureShown_ = true;
-    try {
-        QMetaObject::invokeMethod(
-            this, [failure] { iniview::Guard([&failure] { std::rethrow_exception(failure); }); },
-            Qt::QueuedConnection);
-    } catch (...) {
-        // Not even the report fits in memory: the rows stay drawn without their texts.
-    }
+    return extent_.Visible(item, from, span);
 }
 
 void TOutline::resizeEvent(QResizeEvent *event)
@@ -457,7 +402,7 @@ bool TOutline::viewportEvent(QEvent *event)
         find_->PlaceIn(viewport()->geometry());
         if (notice_)
             notice_->PlaceIn(viewport()->geometry());
-        if (current_ != OutlineTree::none)
+        if (cursor_.Current() != OutlineTree::none)
             keepAboveField(CurrentRow());
     }
     return QAbstractScrollArea::viewportEvent(event);
@@ -521,70 +466,14 @@ void TOutline::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TOutline::handleKey(QKeyEvent *event)
 {
-    const std::size_t rows = tree_.RowCount();
-    const std::size_t row = CurrentRow();
-    const std::size_t page = pageRows();
-    if (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) {
-        openMenu(QPoint());
+    if (const auto command = iniview::CommandForKey(iniview::Scope::outline, *event)) {
+        Run(*command);
         return;
-    }
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Up:
-        SetCurrentRow(row > 0 ? row - 1 : 0);
-        return;
-    case Qt::Key_Down:
-        SetCurrentRow(row + 1);
-        return;
-    case Qt::Key_PageUp:
-        SetCurrentRow(row > page ? row - page : 0);
-        return;
-    case Qt::Key_PageDown:
-        SetCurrentRow(row + page);
-        return;
-    case Qt::Key_Home:
-        SetCurrentRow(0);
-        return;
-    case Qt::Key_End:
-        SetCurrentRow(rows);
-        return;
-    default:
-        break;
-    }
-    if (current_ == OutlineTree::none) {
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Left:
-        if (tree_.Parent(current_) != OutlineTree::none)
-            SetCurrentRow(tree_.RowOf(tree_.Parent(current_)));
-        return;
-    case Qt::Key_Right:
-        if (tree_.Expanded(current_))
-            SetCurrentRow(row + 1);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        change(current_, Change::toggle);
-        return;
-    case Qt::Key_Plus:
-        change(current_, Change::expand);
-        return;
-    case Qt::Key_Minus:
-        change(current_, Change::collapse);
-        return;
-    case Qt::Key_Asterisk:
-        change(current_, Change::expandAll);
-        return;
-    default:
-        break;
     }
     const QString typed = event->text();
-    if (!typed.isEmpty()
+    const bool plain
+        = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && !typed.isEmpty()
         && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); })) {
         typeAhead(typed);
         return;
@@ -592,30 +481,99 @@ void TOutline::handleKey(QKeyEvent *event)
     QAbstractScrollArea::keyPressEvent(event);
 }
 
+namespace {
+
+std::optional<CursorMove> moveOf(Command command)
+{
+    switch (command) {
+    case Command::up:
+        return CursorMove::up;
+    case Command::down:
+        return CursorMove::down;
+    case Command::pageUp:
+        return CursorMove::pageUp;
+    case Command::pageDown:
+        return CursorMove::pageDown;
+    case Command::home:
+        return CursorMove::home;
+    case Command::end:
+        return CursorMove::end;
+    case Command::parent:
+        return CursorMove::parent;
+    case Command::firstChild:
+        return CursorMove::firstChild;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void TOutline::Run(Command command)
+{
+    if (const auto move = moveOf(command)) {
+        const OutlineTree::Item was = cursor_.Current();
+        cursor_.Move(*move, pageRows());
+        followCurrent(was);
+        return;
+    }
+    switch (command) {
+    case Command::toggle:
+        change(cursor_.Current(), CursorChange::toggle);
+        return;
+    case Command::expand:
+        change(cursor_.Current(), CursorChange::expand);
+        return;
+    case Command::collapse:
+        change(cursor_.Current(), CursorChange::collapse);
+        return;
+    case Command::expandBelow:
+        change(cursor_.Current(), CursorChange::expandBelow);
+        return;
+    case Command::copy:
+        CopyCurrent();
+        return;
+    case Command::copyPath:
+        CopyCurrentPath();
+        return;
+    case Command::expandAll:
+        ExpandAll();
+        return;
+    case Command::collapseAll:
+        CollapseAll();
+        return;
+    case Command::find:
+        OpenFind();
+        return;
+    case Command::findNext:
+        FindAgain(true);
+        return;
+    case Command::findPrevious:
+        FindAgain(false);
+        return;
+    case Command::closeFind:
+        if (find_->Shown())
+            find_->Close();
+        return;
+    case Command::menu:
+        openMenu(QPoint());
+        return;
+    default:
+        return; // not the outline's, or Qt's own (the focus chain)
+    }
+}
+
 void TOutline::typeAhead(const QString &typed)
 {
     // What was typed before a pause as long as the desktop's double-click interval for keys is
     // forgotten, as in Qt's own item views.
-    if (!lastTyped_.isValid() || lastTyped_.elapsed() > QApplication::keyboardInputInterval())
-        typed_.clear();
+    const bool pause
+        = !lastTyped_.isValid() || lastTyped_.elapsed() > QApplication::keyboardInputInterval();
     lastTyped_.start();
-    const bool fresh = typed_.isEmpty();
-    typed_ += typed;
-
-    // Only the row's start is read; whether it is UTF-8 is known for every measured row.
-    auto matches = [&](OutlineTree::Item item) {
-        return StartsWithIgnoringCase(tree_.Text(item), typed_, extent_.KnownUtf8(item));
-    };
-
-    const std::size_t rows = tree_.RowCount();
-    const std::size_t start = CurrentRow() + (fresh ? 1 : 0);
-    for (std::size_t step = 0; step < rows; ++step) {
-        const std::size_t row = (start + step) % rows;
-        if (matches(tree_.ItemAtRow(row))) {
-            SetCurrentRow(row);
-            return;
-        }
-    }
+    const bool fresh = typed_.Type(typed, pause);
+    const OutlineTree::Item was = cursor_.Current();
+    if (cursor_.TypeAhead(fresh, [this](OutlineTree::Item item) { return typed_.Starts(item); }))
+        followCurrent(was);
 }
 
 void TOutline::handlePress(QMouseEvent *event)
@@ -630,7 +588,7 @@ void TOutline::handlePress(QMouseEvent *event)
     const OutlineTree::Item item = tree_.ItemAtRow(row);
     if (event->button() == Qt::LeftButton
         && rows.OnSign(tree_.Level(item), tree_.HasChildren(item), at.x()))
-        change(item, Change::toggle);
+        change(item, CursorChange::toggle);
 }
 
 void TOutline::handleDoubleClick(QMouseEvent *event)
@@ -646,7 +604,7 @@ void TOutline::handleDoubleClick(QMouseEvent *event)
         return;
     }
     SetCurrentRow(row);
-    change(current_, Change::toggle);
+    change(cursor_.Current(), CursorChange::toggle);
 }
 
 QString TOutline::ItemPath(OutlineTree::Item item) const
@@ -663,28 +621,37 @@ QString TOutline::ItemPath(OutlineTree::Item item) const
 
 void TOutline::CopyCurrent()
 {
-    if (current_ != OutlineTree::none)
-        iniview::ClipboardText::Put(iniview::ClipboardText::Utf8(tree_.Text(current_)));
+    if (cursor_.Current() != OutlineTree::none)
+        iniview::ClipboardText::Put(iniview::ClipboardText::Utf8(tree_.Text(cursor_.Current())));
 }
 
 void TOutline::CopyCurrentPath()
 {
-    if (current_ != OutlineTree::none)
-        iniview::ClipboardText::Put(ItemPath(current_).toUtf8());
+    if (cursor_.Current() != OutlineTree::none)
+        iniview::ClipboardText::Put(ItemPath(cursor_.Current()).toUtf8());
 }
 
 void TOutline::ExpandAll()
 {
-    const auto count = static_cast<OutlineTree::Item>(tree_.ItemCount());
-    for (OutlineTree::Item top = 0; top < count; top = tree_.End(top))
-        change(top, Change::expandAll);
+    const OutlineTree::Item was = cursor_.Current();
+    try {
+        cursor_.ExpandAll();
+    } catch (...) {
+        rowsChanged();
+        throw;
+    }
+    rowsChanged();
+    if (cursor_.Current() != was)
+        OutlineAccessible::NotifyCurrent(this, cursor_.Current());
 }
 
 void TOutline::CollapseAll()
 {
-    const auto count = static_cast<OutlineTree::Item>(tree_.ItemCount());
-    for (OutlineTree::Item top = 0; top < count; top = tree_.End(top))
-        change(top, Change::collapse);
+    const OutlineTree::Item was = cursor_.Current();
+    cursor_.CollapseAll();
+    rowsChanged();
+    if (cursor_.Current() != was)
+        OutlineAccessible::NotifyCurrent(this, cursor_.Current());
 }
 
 bool TOutline::Searching() const
@@ -734,10 +701,11 @@ void TOutline::openMenu(const QPoint &global)
         const std::int64_t bottom = rows.RowTop(CurrentRow()) + rows.RowHeight();
         const int y = static_cast<int>(std::clamp<std::int64_t>(
             bottom, rows.RowHeight(), std::int64_t(pageRows() + 1) * rows.RowHeight()));
-        const int x = current_ == OutlineTree::none
+        const OutlineTree::Item current = cursor_.Current();
+        const int x = current == OutlineTree::none
             ? 0
             : static_cast<int>(std::clamp<std::int64_t>(
-                rows.TextLeft(tree_.Level(current_)), 0, viewport()->width()));
+                rows.TextLeft(tree_.Level(current)), 0, viewport()->width()));
         at = viewport()->mapToGlobal(QPoint(x, y));
     }
     commands_->OpenMenu(at);

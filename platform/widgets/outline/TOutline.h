@@ -2,8 +2,11 @@
 
 #include "core/lines/TStringList.h"
 #include "core/tree/ExpansionState.h"
+#include "core/tree/OutlineCursor.h"
 #include "core/tree/OutlineTree.h"
-#include "core/tree/OutlineTreeObserver.h"
+#include "text/TypedPrefix.h"
+#include "widgets/base/DeferredFailure.h"
+#include "widgets/outline/Bindings.h"
 #include "widgets/outline/OutlineExtent.h"
 #include "widgets/outline/OutlineView.h"
 #include "widgets/outline/RowGeometry.h"
@@ -16,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 namespace iniview {
 class OutlineCommands;
@@ -31,24 +35,20 @@ class OutlineNotice;
 //
 // The horizontal extent (the widest visible row) comes from OutlineExtent: per-character
 // advances summed once per item and font, and a histogram of the visible rows' widths that
-// follows the tree's reports of rows shown and hidden, so no operation measures the whole tree.
+// follows the tree's rows shown and hidden itself, so no operation measures the whole tree.
 // The items' widths are measured ahead of need while the event loop is idle, a few
 // milliseconds at a time, from the moment lines are assigned; until that has reached a row
 // shown in a large batch (such as "*" on a big item right after assigning), the horizontal
 // scroll bar's range leaves it out and settles a moment later. What screen readers are told
-// (OutlineAccessible) follows the same reports.
+// (OutlineAccessible) follows the tree the same way.
 //
-// Keys and mouse: the README's list of keys says what each does. The keys that move the
-// current row, open and close items and type ahead are handled here; a mouse press makes a row
-// current (and toggles when on the sign), a double-click toggles, the wheel scrolls.
-//
-// Its commands (copy, find, expand and collapse everything) are one table of actions
-// (OutlineCommands), from which both its keys and its menu (a right click, the Menu key) are
-// made; actions added to the control from outside join the menu. Finding is an
-// OutlineFindSession.
-class TOutline : public QAbstractScrollArea,
-                 public iniview::OutlineView,
-                 iniview::OutlineTreeObserver
+// The current item and what moves it are an OutlineCursor; the control paints, scrolls and
+// turns input into commands. Every key, its command and its menu entry are rows of the binding
+// table (Bindings): the key handler looks a key up there, the actions and the menu
+// (OutlineCommands) are made from it, and every command runs through Run. A mouse press makes
+// a row current (and toggles when on the sign), a double-click toggles, the wheel scrolls.
+// Finding is an OutlineFindSession.
+class TOutline : public QAbstractScrollArea, public iniview::OutlineView
 {
     Q_OBJECT
     Q_PROPERTY(TOutlineType Style READ Style WRITE SetStyle)
@@ -73,6 +73,7 @@ public:
     Q_ENUM(TOutlineStyle)
 
     explicit TOutline(QWidget *parent = nullptr);
+    ~TOutline() override;
 
     TOutlineType Style() const { return style_; }
     void SetStyle(TOutlineType style);
@@ -104,7 +105,7 @@ public:
     QString Notice() const;
 
     const iniview::OutlineTree &Tree() const override { return tree_; }
-    iniview::OutlineTree::Item CurrentItem() const override { return current_; }
+    iniview::OutlineTree::Item CurrentItem() const override { return cursor_.Current(); }
     // The current row; 0 when the control is empty.
     std::size_t CurrentRow() const override;
     // Makes `row` (clamped to the rows there are) current and scrolls it into view.
@@ -121,7 +122,11 @@ public:
     void ShowPart(iniview::OutlineTree::Item item, std::size_t from, std::size_t to) override;
     void Toggle(iniview::OutlineTree::Item item) override;
     // Whether every item's width is measured, so the horizontal extent is final.
-    bool ExtentSettled() const { return extent_.Settled(tree_); }
+    bool ExtentSettled() const { return extent_.Settled(); }
+
+    // Runs `command` of the outline's rows of the binding table, as its key or its menu entry
+    // does. May raise (memory running out while rows are shown).
+    void Run(iniview::Command command);
 
     // The texts as shown of `item` and its ancestors, from its top item down, joined by
     // ItemSeparator.
@@ -166,26 +171,19 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    enum class Change { expand, collapse, expandAll, toggle };
-
-    // What the tree reports of its changes.
-    void TreeReset() override;
-    void RowsHiding(std::size_t first, std::size_t last) override;
-    void RowsShown(std::size_t first, std::size_t last) override;
-    void ExpandedChanged(std::uint32_t item) override;
-
-    void addCommands();
     // Scrolls `row`, when the find field covers it, up to just above the field.
     void keepAboveField(std::size_t row);
     void handleKey(QKeyEvent *event);
     void handlePress(QMouseEvent *event);
     void handleDoubleClick(QMouseEvent *event);
-    void change(iniview::OutlineTree::Item item, Change how);
+    void change(iniview::OutlineTree::Item item, iniview::CursorChange how);
+    // After the rows changed: the scroll bars, measuring ahead, a repaint.
+    void rowsChanged();
+    // After the cursor may have moved from `was`: clients are told, the current row is
+    // scrolled into view and painted.
+    void followCurrent(iniview::OutlineTree::Item was);
     // Paints the rows crossing `area`; may raise.
     void paintRows(const QRect &area);
-    // Shows `failure` after the paint, unless a failure of painting was shown since the last
-    // Clear. Never raises.
-    void reportPaintFailure(std::exception_ptr failure) noexcept;
     void remeasure();
     // One idle slice of measuring ahead.
     void measureAhead();
@@ -201,19 +199,21 @@ private:
         return outlineStyle_ == osTreeText || outlineStyle_ == osTreePictureText;
     }
 
+    // The tree first: the rest follow it, and go before it.
     iniview::OutlineTree tree_;
-    iniview::OutlineExtent extent_;
+    iniview::OutlineCursor cursor_ { tree_ };
+    iniview::OutlineExtent extent_ { tree_ };
+    iniview::TypedPrefix typed_ { tree_ };
+    std::unique_ptr<iniview::OutlineCommands> commands_;
     QTimer measuring_;
-    iniview::OutlineTree::Item current_ = iniview::OutlineTree::none;
     TOutlineType style_ = otStandard;
     int itemHeight_ = 13;
     QString itemSeparator_ = QStringLiteral("\\");
     TOutlineStyle outlineStyle_ = osTreePictureText;
-    QString typed_;
     QElapsedTimer lastTyped_;
     iniview::OutlineFindSession *find_;
-    iniview::OutlineCommands *commands_;
     iniview::OutlineNotice *notice_ = nullptr;
-    bool paintFailureShown_ = false;
+    // A failure of painting, shown once until the next Clear.
+    iniview::DeferredFailure paintFailure_;
     int horizontalUnit_ = 1; // pixels per step of the horizontal scroll bar
 };
