@@ -26,23 +26,27 @@ void TForm1::FormCreate(QObject *)
 void TForm1::Loaded()
 {
     // Owned by the window, as its controls are.
-    auto *commands = new iniview::ViewerCommands(
+    commands_ = new iniview::ViewerCommands(
         *this, *Button1, *OpenDialog1, *Outline1, [this] { Reload(); });
-    new iniview::FileDrop(*this, [this, commands](const QString &path) {
+    new iniview::FileDrop(*this, [this](const QString &path) {
+        commands_->CommandStarts();
         try {
             OpenFile(path);
         } catch (...) {
-            commands->Follow();
+            commands_->Follow();
             throw;
         }
-        commands->Follow();
+        commands_->Follow();
     });
 }
 
 void TForm1::Button1Click(QObject *)
 {
-    if (OpenDialog1->Execute())
+    if (OpenDialog1->Execute()) {
         showChosenFile();
+        if (commands_)
+            commands_->Read(OpenDialog1->FileName());
+    }
     Label1->SetCaption(iniview::DisplayPath(OpenDialog1->FileName()));
 }
 
@@ -50,6 +54,8 @@ void TForm1::OpenFile(const QString &path)
 {
     OpenDialog1->SetFileName(path);
     showChosenFile();
+    if (commands_)
+        commands_->Read(OpenDialog1->FileName());
     Label1->SetCaption(iniview::DisplayPath(OpenDialog1->FileName()));
 }
 
@@ -57,9 +63,14 @@ void TForm1::Reload()
 {
     if (OpenDialog1->FileName().isEmpty())
         return;
+    // Read aside first, so a read that fails leaves what is shown as it was.
+    const auto list = std::make_unique<TStringList>();
+    iniview::LoadOutlineLines(*list, iniview::NativePath(OpenDialog1->FileName()));
     const iniview::ExpansionState state = Outline1->Expansion();
-    showChosenFile();
+    Outline1->SetLines(*list);
     Outline1->SetExpansion(state);
+    if (commands_)
+        commands_->Read(OpenDialog1->FileName());
     Label1->SetCaption(iniview::DisplayPath(OpenDialog1->FileName()));
 }
 

@@ -6,6 +6,10 @@
 #include "widgets/frame/TForm.h"
 #include "widgets/outline/TOutline.h"
 
+namespace iniview {
+class ViewerCommands;
+} // namespace iniview
+
 // The viewer's main window. Its controls and settings come from its stored description
 // (TForm1.ui), its controls being of the classes of its components; each component below is
 // bound to the control of the same name.
@@ -34,7 +38,8 @@ public slots:
 
 public:
     // Reads the file last accepted again, as the choose-file command reads it, keeping the
-    // current item and the expanded items whose paths are still there. Failures leave it as
+    // current item and the expanded items whose paths are still there. A read that fails
+    // leaves the outline, its current item and Label1 as they were; the failure leaves it as
     // the command's do.
     void Reload();
     // Opens the file at `path` with the steps the choose-file command takes for an accepted
@@ -49,6 +54,8 @@ protected:
 private:
     // Clears Outline1 and shows in it the file OpenDialog1's FileName names.
     void showChosenFile();
+
+    iniview::ViewerCommands *commands_ = nullptr;
 };
 
 // The main window, once created.

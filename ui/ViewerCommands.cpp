@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QStringList>
 #include <QWidget>
 
 namespace iniview {
@@ -18,35 +19,30 @@ ViewerCommands::ViewerCommands(QWidget &window, TButton &button, TOpenDialog &di
     : QObject(&window)
     , dialog_(dialog)
     , outline_(outline)
-    , open_(actionOf(BindingOf(Command::open)))
-    , reload_(actionOf(BindingOf(Command::reload)))
+    , reload_(std::move(reload))
+    , openAction_(actionOf(BindingOf(Command::open)))
+    , reloadAction_(actionOf(BindingOf(Command::reload)))
+    , check_(this)
 {
-    reload_->setEnabled(false); // until a file is accepted
-    for (QAction *action : { open_, reload_ }) {
+    reloadAction_->setEnabled(false); // until a file is accepted
+    for (QAction *action : { openAction_, reloadAction_ }) {
         window.addAction(action);
         outline.addAction(action); // in the outline's menu
     }
-    connect(open_, &QAction::triggered, &button, &QAbstractButton::click);
-    connect(reload_, &QAction::triggered, this, [this, reload = std::move(reload)] {
-        Guard([&] {
-            try {
-                reload();
-            } catch (...) {
-                follow();
-                throw;
-            }
-            follow();
-        });
-    });
-    // Connected after the button's own handler, so this runs once the press is over, whether
-    // it succeeded, failed or was cancelled.
+    connect(openAction_, &QAction::triggered, &button, &QAbstractButton::click);
+    connect(reloadAction_, &QAction::triggered, this, &ViewerCommands::pressedReload);
+    merged_.setSingleShot(true);
+    connect(&merged_, &QTimer::timeout, this, &ViewerCommands::runReload);
+
+    // The button's command starts with its press and ends with its click, to whose handler
+    // this is connected after the button's own, so it runs once the command is over, whether
+    // it succeeded, failed or was cancelled. (A press let go off the button runs no command;
+    // the notice then comes back with the next change heard.)
+    connect(&button, &QAbstractButton::pressed, this, &ViewerCommands::CommandStarts);
     connect(&button, &QAbstractButton::clicked, this, [this] { Guard([this] { follow(); }); });
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &ViewerCommands::changed);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
-        // The file was gone: watched again once it is back.
-        if (!watched_.isEmpty() && QFileInfo::exists(watched_))
-            changed(watched_);
-    });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &ViewerCommands::changedAtPath);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &ViewerCommands::changedAtPath);
+    connect(&check_, &ShownFileCheck::Decided, this, &ViewerCommands::decided);
 }
 
 QAction *ViewerCommands::actionOf(const Binding &binding)
@@ -57,39 +53,101 @@ QAction *ViewerCommands::actionOf(const Binding &binding)
     return action;
 }
 
+void ViewerCommands::pressedReload()
+{
+    if (merged_.isActive())
+        return; // one more reload is coming
+    if (sinceReload_.isValid() && sinceReload_.elapsed() < MergeMilliseconds) {
+        merged_.start(int(MergeMilliseconds - sinceReload_.elapsed()));
+        return;
+    }
+    runReload();
+}
+
+void ViewerCommands::CommandStarts()
+{
+    running_ = true;
+    outline_.HideNotice();
+}
+
+void ViewerCommands::runReload()
+{
+    CommandStarts();
+    Guard(reload_); // its failure box closed before what follows
+    sinceReload_.start();
+    Guard([this] { follow(); });
+}
+
+void ViewerCommands::Read(const QString &path)
+{
+    shown_ = path;
+    check_.Shown(path);
+}
+
 void ViewerCommands::follow()
 {
-    const QString name = dialog_.FileName();
-    reload_->setEnabled(!name.isEmpty());
+    running_ = false;
+    reloadAction_->setEnabled(!dialog_.FileName().isEmpty());
     outline_.HideNotice();
-    const QString shown = outline_.Tree().ItemCount() > 0 ? name : QString();
-    if (shown == watched_ && !watcher_.files().isEmpty())
-        return;
+    // A failed first read leaves nothing shown; a failed reload or a cancelled dialog leaves
+    // the file shown before, whose check goes on.
+    if (outline_.Tree().ItemCount() == 0 && !shown_.isEmpty()) {
+        shown_.clear();
+        check_.Shown(shown_);
+    }
+    watch();
+    check_.Recheck();
+}
+
+void ViewerCommands::watch()
+{
     if (!watcher_.files().isEmpty())
         watcher_.removePaths(watcher_.files());
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
-    watched_ = shown;
-    // A file the system cannot watch (no notification left, say) is shown all the same.
-    if (!watched_.isEmpty())
-        watcher_.addPath(watched_);
+    if (shown_.isEmpty())
+        return;
+    // The file, and every folder of its path: a folder renamed or made again anywhere on the
+    // way changes what the path names. Those nearest the file first, where the system has
+    // few notifications left. A path the system cannot watch is shown all the same.
+    QStringList paths;
+    if (QFileInfo::exists(shown_))
+        paths.append(shown_);
+    for (QString folder = QFileInfo(shown_).absolutePath();;) {
+        if (QFileInfo(folder).isDir())
+            paths.append(folder);
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            break;
+        folder = up;
+    }
+    watcher_.addPaths(paths);
 }
 
-void ViewerCommands::changed(const QString &path)
+void ViewerCommands::changedAtPath()
 {
-    if (path != watched_)
+    if (shown_.isEmpty())
         return;
-    outline_.ShowNotice(OutlineTexts::ChangedOnDisk());
-    // Rewritten by a rename, or removed: the name is watched again, or its folder until the
-    // file is back.
-    if (watcher_.files().contains(path))
-        return;
-    if (QFileInfo::exists(path)) {
-        watcher_.addPath(path);
-        if (!watcher_.directories().isEmpty())
-            watcher_.removePaths(watcher_.directories());
-    } else {
-        watcher_.addPath(QFileInfo(path).absolutePath());
+    // A rename or removal ends a watch; what the path names now is watched before it is
+    // checked, so no change between the two goes unheard.
+    watch();
+    check_.Recheck();
+}
+
+void ViewerCommands::decided(ShownFileCheck::Verdict verdict)
+{
+    if (running_)
+        return; // decided again once the command is over
+    switch (verdict) {
+    case ShownFileCheck::Verdict::same:
+        outline_.HideNotice();
+        break;
+    case ShownFileCheck::Verdict::changed:
+        outline_.ShowNotice(OutlineTexts::ChangedOnDisk());
+        break;
+    case ShownFileCheck::Verdict::removed:
+        outline_.ShowNotice(OutlineTexts::RemovedFromDisk());
+        break;
     }
 }
 

@@ -18,6 +18,7 @@ namespace faults {
 std::function<std::optional<ssize_t>(int, std::size_t)> onRead;
 int openError = 0;
 int leaseError = 0;
+std::atomic<int> leasesAsked = 0;
 bool frozenTimes = false;
 std::atomic<std::size_t> bytesAsked = 0;
 int threadFailsFrom = 0;
@@ -87,6 +88,8 @@ int open(const char *path, int flags, va_list rest)
 int fcntl(int fd, int command, va_list rest)
 {
     const long argument = va_arg(rest, long);
+    if (armed && command == F_SETLEASE && argument == F_RDLCK)
+        ++leasesAsked;
     if (armed && leaseError && command == F_SETLEASE && argument == F_RDLCK) {
         errno = leaseError;
         return -1;
@@ -107,6 +110,7 @@ int status(int at, const char *path, struct stat *into, int flags)
 void Arm()
 {
     bytesAsked = 0;
+    leasesAsked = 0;
     reads = 0;
     threads = 0;
     allocations = 0;

@@ -21,6 +21,8 @@ extern std::function<std::optional<ssize_t>(int call, std::size_t most)> onRead;
 extern int openError;
 // The errno taking a read lease fails with, or 0.
 extern int leaseError;
+// The read leases asked for since Arm(): one for each open of a file to load it.
+extern std::atomic<int> leasesAsked;
 // Whether fstat and stat report every time as 0, as a file system would whose times do not
 // show a change made within the same tick of its clock.
 extern bool frozenTimes;

@@ -6,6 +6,7 @@
 #include "TestApplication.h"
 #include "core/lines/TStringList.h"
 #include "widgets/outline/OutlineFindField.h"
+#include "widgets/outline/OutlineFindNote.h"
 
 #include <QAction>
 #include <QApplication>
@@ -221,11 +222,120 @@ TEST(OutlineFindSession, DropsASearchUnderWayWhenRefilled)
         press(w.field().Line(), Qt::Key_unknown, Qt::NoModifier, QString(c));
     w.outline->SetLines(listOf({ "g.ini", "\tkey" }));
     EXPECT_FALSE(w.outline->Searching());
+    // Nothing of the old search arrives; the open field's text is searched for in the new
+    // items instead.
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.field().Note() == "1 из 1"; }));
     w.settle();
-    EXPECT_EQ(w.current(), "g.ini"); // nothing of the old search arrived
+    EXPECT_EQ(w.current(), "key");
     run(w, enter);
     EXPECT_EQ(w.current(), "key");
-    EXPECT_EQ(w.field().Note(), "1 из 1");
+    EXPECT_EQ(w.field().Note(), "1 из 1, с начала");
+}
+
+// A new file is searched again for the open field's text, from its first row; with the field
+// closed it is left alone.
+TEST(OutlineFindSession, ANewFileIsSearchedAgainForTheOpenFieldsText)
+{
+    const struct
+    {
+        const char *name;
+        bool open;
+        std::string current;
+        std::string note;
+    } cases[] = {
+        { "the field open", true, "b=key", "1 из 2" },
+        { "the field closed", false, "g.ini", "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(sample);
+        run(w, openFind);
+        run(w, typed("key"));
+        ASSERT_EQ(w.field().Note(), "1 из 2");
+        if (!c.open)
+            run(w, escape);
+        w.outline->SetLines(listOf({ "g.ini", "\t[s]", "\t\ta=1", "\t\tb=key", "\t\tKEY=c" }));
+        QTest::qWait(20); // the search again, if any, starts once the events now waiting are in
+        w.settle();
+        EXPECT_EQ(w.current(), c.current);
+        EXPECT_EQ(w.field().Note().toStdString(), c.note);
+    }
+}
+
+// While the field is open every match in view is marked: the current one in the match colour,
+// the others in a lighter form of it; rows without a match get no mark.
+TEST(OutlineFindSession, MarksEveryMatchInViewTheCurrentOneStrongest)
+{
+    Window w({ "f.ini", "\t[s]", "\t\tkey=1", "\t\tother", "\t\tmy key", "\t[t]" });
+    QPalette palette = w.outline->palette();
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    palette.setColor(QPalette::Base, QColor(255, 255, 255));
+    w.outline->setPalette(palette);
+    const QColor match(255, 200, 0), other(255, 228, 128);
+    run(w, openFind);
+    run(w, typed("KEY"));
+    ASSERT_EQ(w.current(), "key=1");
+    const QImage image = w.outline->viewport()->grab().toImage();
+    const struct
+    {
+        const char *row;
+        int number;
+        bool strong;
+        bool light;
+    } rows[] = {
+        { "f.ini", 0, false, false },
+        { "[s]", 1, false, false },
+        { "key=1, current", 2, true, false },
+        { "other", 3, false, false },
+        { "my key", 4, false, true },
+        { "[t]", 5, false, false },
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(countColour(image, r.number, match) > 10, r.strong);
+        EXPECT_EQ(countColour(image, r.number, other) > 10, r.light);
+    }
+    run(w, escape);
+    const QImage closed = w.outline->viewport()->grab().toImage();
+    EXPECT_EQ(countColour(closed, 4, other), 0); // only while the field is open
+    EXPECT_EQ(countColour(closed, 2, match), 0);
+}
+
+// F3 with the field closed tells where it went in a note over the corner for a moment: which
+// match of how many, or that nothing was found. Opening the field puts it away.
+TEST(OutlineFindSession, RepeatingWithTheFieldClosedShowsTheNoteBriefly)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<Step> steps;
+        std::string current;
+        std::string note;
+    } cases[] = {
+        { "F3 goes on", { openFind, typed("key"), escape, f3OnControl }, "KEY=three", "2 из 2" },
+        { "Shift+F3 wraps back", { openFind, typed("key"), escape, shiftF3OnControl }, "KEY=three",
+            "2 из 2, с конца" },
+        { "nothing found", { openFind, typed("zzz"), escape, f3OnControl }, "f.ini", "Не найдено" },
+        { "the field opened again", { openFind, typed("key"), escape, f3OnControl, openFind },
+            "KEY=three", "" },
+        { "typing in the field shows none", { openFind, typed("key") }, "key=one", "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(sample);
+        for (const Step &step : c.steps)
+            run(w, step);
+        EXPECT_EQ(w.current(), c.current);
+        const auto *note = w.outline->findChild<OutlineFindNote *>();
+        const bool shown = note && note->isVisible();
+        EXPECT_EQ(shown ? note->Note().toStdString() : std::string(), c.note);
+        if (!shown)
+            continue;
+        const QRect view = w.outline->viewport()->geometry();
+        EXPECT_EQ(note->geometry().bottomRight(), view.bottomRight());
+        // It goes by itself a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([note] { return !note->isVisible(); }, 10000));
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -18,8 +19,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -494,4 +497,42 @@ TEST(TOutline, ScrollsToTheEndOfALineWiderThanAScrollBarCounts)
 }
 
 // An outline whose rows of text "bad" cannot be prepared for painting while `failing`.
+// Hovering a row cut off at the right shows its text as shown in a tip, up to a bounded
+// length; a row that shows whole, and the empty space below the rows, show none.
+TEST(TOutline, ARowCutOffAtTheRightShowsItsTextInATip)
+{
+    const std::string longValue(3000, 'v');
+    const std::string cyrillic = "\xEF\xF3\xF2\xFC=" + std::string(60, '\xE0'); // Windows-1251
+    const auto outline = outlineOf({ "f.ini", "\tshort=1", "\t\tlong=" + std::string(60, 'x'),
+                                       "\t" + cyrillic, "\tvery=" + longValue },
+        10, 200);
+    press(*outline, star);
+    const auto tip = [&outline](int row) {
+        QToolTip::hideText(); // it goes a moment later
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        const QPoint at(100, row * rowHeight + 6);
+        QHelpEvent event(QEvent::ToolTip, at, outline->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(outline->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const struct
+    {
+        const char *name;
+        int row;
+        QString text;
+    } cases[] = {
+        { "a row that shows whole", 1, "" },
+        { "a row cut off at the right", 2, "long=" + QString(60, u'x') },
+        { "its text as shown", 3, QString::fromUtf16(u"путь=") + QString(60, QChar(0x430)) },
+        { "a very long text, up to its bound", 4,
+            ("very=" + QString(3000, u'v')).left(1000) + QChar(0x2026) },
+        { "below the rows", 8, "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tip(c.row), c.text);
+    }
+    QToolTip::hideText();
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tree/OutlineCursor.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QString>
@@ -81,6 +83,9 @@ struct Binding
     QString (*menuText)() = nullptr;
     int menuGroup = 0;
     Enabled enabled = Enabled::always;
+    // For a command that moves the outline's cursor or changes its current item: how.
+    std::optional<CursorMove> move {};
+    std::optional<CursorChange> change {};
 };
 
 // The whole table, in the order of the key table and of the menu.

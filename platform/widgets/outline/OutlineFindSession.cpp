@@ -2,6 +2,7 @@
 
 #include "widgets/base/Guard.h"
 #include "widgets/outline/OutlineFindField.h"
+#include "widgets/outline/OutlineFindNote.h"
 #include "widgets/outline/OutlineFinder.h"
 #include "widgets/outline/OutlineTexts.h"
 #include "widgets/outline/OutlineView.h"
@@ -63,6 +64,11 @@ QString OutlineFindSession::Marked() const
     return Shown() ? searched_ : QString();
 }
 
+QString OutlineFindSession::BriefNote() const
+{
+    return brief_ ? brief_->Note() : QString();
+}
+
 bool OutlineFindSession::Searching() const
 {
     return finder_ && (finder_->Finding() || finder_->Counting());
@@ -94,6 +100,9 @@ void OutlineFindSession::Open()
 {
     if (!field_)
         make();
+    briefly_ = false;
+    if (brief_)
+        brief_->hide();
     QAbstractScrollArea &area = view_.Area();
     fitNotes();
     field_->PlaceIn(area.viewport()->geometry());
@@ -132,6 +141,8 @@ void OutlineFindSession::PlaceIn(const QRect &area)
 {
     if (field_)
         field_->PlaceIn(area);
+    if (brief_)
+        brief_->PlaceIn(area);
 }
 
 void OutlineFindSession::Reset()
@@ -141,10 +152,26 @@ void OutlineFindSession::Reset()
         finder_->Cancel();
     counted_.clear();
     wrapped_ = 0;
+    briefly_ = false;
+    if (brief_)
+        brief_->hide();
     if (field_) {
         field_->SetNote(QString());
         field_->SetNotFound(false);
     }
+}
+
+void OutlineFindSession::Refresh()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            iniview::Guard([this] {
+                if (Shown() && !field_->Text().isEmpty())
+                    find(field_->Text(), true, true);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void OutlineFindSession::FindAgain(bool forward)
@@ -156,6 +183,7 @@ void OutlineFindSession::FindAgain(bool forward)
     }
     if (!field_)
         make();
+    briefly_ = !Shown();
     find(searched_, forward, false);
 }
 
@@ -199,6 +227,7 @@ void OutlineFindSession::found(OutlineTree::Item item)
         field_->SetNote(OutlineTexts::NotFound());
         if (!Shown())
             QApplication::beep();
+        flash(OutlineTexts::NotFound());
         return;
     }
     const bool wrapped = inclusive_ ? (forward_ ? item < origin_ : item > origin_)
@@ -230,6 +259,17 @@ void OutlineFindSession::showNote()
             note, wrapped_ > 0 ? OutlineTexts::FromTheStart() : OutlineTexts::FromTheEnd());
     }
     field_->SetNote(note);
+    flash(note);
+}
+
+void OutlineFindSession::flash(const QString &note)
+{
+    // Until the matches are counted there is nothing to tell; the count brings the note.
+    if (!briefly_ || Shown() || note.isEmpty())
+        return;
+    if (!brief_)
+        brief_ = new OutlineFindNote(&view_.Area());
+    brief_->Flash(note, view_.Area().viewport()->geometry());
 }
 
 } // namespace iniview

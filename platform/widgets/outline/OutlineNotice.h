@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QFrame>
+#include <QLabel>
 #include <QString>
-
-class QLabel;
 
 namespace iniview {
 
 // A one-line notice floating over the upper right corner of an outline's rows, in the manner
-// of its find field: it covers what is there, moves nothing and takes no focus.
-class OutlineNotice : public QFrame
+// of its find field: it covers what is there, moves nothing and takes no focus. Screen readers
+// see it as a label with its text, shown when it appears.
+class OutlineNotice : public QLabel
 {
     Q_OBJECT
 
@@ -18,13 +17,10 @@ public:
 
     // Shows `text` over the upper right corner of `area` (in the parent's coordinates).
     void Show(const QString &text, const QRect &area);
+    // The text shown, empty while hidden.
     QString Text() const;
     // Keeps the notice in the upper right corner of `area`.
     void PlaceIn(const QRect &area);
-
-private:
-    QLabel *text_;
-    QRect area_;
 };
 
 } // namespace iniview

@@ -67,6 +67,11 @@ QString OutlineTexts::ChangedOnDisk()
     return QStringLiteral("Файл изменён на диске: %1 обновит").arg(KeyName(Command::reload));
 }
 
+QString OutlineTexts::RemovedFromDisk()
+{
+    return QStringLiteral("Файл удалён с диска");
+}
+
 QString OutlineTexts::FindCaption()
 {
     return QStringLiteral("Найти:");

@@ -17,11 +17,12 @@ struct OutlineTexts
     static QString Find();
     static QString FindNext();
     static QString FindPrevious();
-    // The window's commands in the outline's menu, and the notice of a file changed on disk,
-    // which names the key of the command that reads it again.
+    // The window's commands in the outline's menu; the notice of a file changed on disk, which
+    // names the key of the command that reads it again, and that of one removed from it.
     static QString Open();
     static QString Reload();
     static QString ChangedOnDisk();
+    static QString RemovedFromDisk();
 
     // The find field's caption, and its line's name for screen readers.
     static QString FindCaption();

@@ -141,7 +141,7 @@ void RowPainter::PaintText(const OutlineTree &tree, std::size_t row, OutlineTree
 }
 
 void RowPainter::PaintMatch(const OutlineTree &tree, std::size_t row, OutlineTree::Item item,
-    const OutlineExtent::Piece &piece, const QString &needle)
+    const OutlineExtent::Piece &piece, const QString &needle, bool current)
 {
     const int y = static_cast<int>(rows_.RowTop(row));
     const std::int64_t x = rows_.TextLeft(tree.Level(item));
@@ -149,10 +149,12 @@ void RowPainter::PaintMatch(const OutlineTree &tree, std::size_t row, OutlineTre
     painter_.setClipRect(QRect(0, y, width_, rows_.RowHeight()));
     try {
         // Amber with black, as finding marks a match in most programs: it stands out from the
-        // row's own highlight in light and dark palettes alike.
+        // row's own highlight in light and dark palettes alike. The other matches in view
+        // take it halfway to white, so the current one stays the one that stands out.
         PaintMatchHighlight(painter_,
             QRectF(static_cast<double>(x) + piece.left, y, 0, rows_.RowHeight()), textFlags,
-            piece.text, needle, QColor(255, 200, 0), QColor(Qt::black));
+            piece.text, needle, current ? QColor(255, 200, 0) : QColor(255, 228, 128),
+            QColor(Qt::black));
     } catch (...) {
         painter_.restore();
         throw;

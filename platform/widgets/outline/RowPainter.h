@@ -35,9 +35,11 @@ public:
     // the focus rectangle when `focused`. An item with empty text gets no mark.
     void PaintText(const OutlineTree &tree, std::size_t row, OutlineTree::Item item,
         const OutlineExtent::Piece &piece, bool current, bool focused);
-    // Marks the first part of `piece` that matches `needle` as shown, ignoring case. May raise.
+    // Marks the first part of `piece` that matches `needle` as shown, ignoring case: in the
+    // match colour on the current row (`current`), in a lighter form of it on the others. May
+    // raise.
     void PaintMatch(const OutlineTree &tree, std::size_t row, OutlineTree::Item item,
-        const OutlineExtent::Piece &piece, const QString &needle);
+        const OutlineExtent::Piece &piece, const QString &needle, bool current);
     // Whether text at viewport x `x` (of a row's text start) can be seen at all.
     bool TextShows(std::int64_t x) const { return x < width_; }
 

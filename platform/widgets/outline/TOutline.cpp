@@ -17,22 +17,22 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <exception>
-#include <optional>
 #include <vector>
 
 using iniview::Command;
 using iniview::CursorChange;
-using iniview::CursorMove;
 using iniview::DisplayText;
 using iniview::OutlineAccessible;
 using iniview::OutlineCommands;
@@ -132,6 +132,7 @@ void TOutline::SetLines(const TStringList &lines)
         throw;
     }
     rowsChanged();
+    find_->Refresh(); // an open find field finds its text in the new items
 }
 
 iniview::ExpansionState TOutline::Expansion() const
@@ -368,9 +369,9 @@ void TOutline::paintRows(const QRect &area)
         }
         const bool current = item == cursor_.Current();
         paint.PaintText(tree_, row, item, piece, current, current && hasFocus());
-        if (current && !marked.isEmpty()) {
+        if (!marked.isEmpty()) {
             try {
-                paint.PaintMatch(tree_, row, item, piece, marked);
+                paint.PaintMatch(tree_, row, item, piece, marked, current);
             } catch (...) {
                 paintFailure_.Show(std::current_exception());
             }
@@ -398,6 +399,10 @@ bool TOutline::viewportEvent(QEvent *event)
     // The viewport also changes size as a scroll bar comes or goes (which Qt does a moment
     // after the range changes): the field stays in its corner, and the current row stays clear
     // of it.
+    if (event->type() == QEvent::ToolTip) {
+        iniview::Guard([this, event] { showRowTip(static_cast<QHelpEvent &>(*event)); });
+        return true;
+    }
     if (event->type() == QEvent::Resize) {
         find_->PlaceIn(viewport()->geometry());
         if (notice_)
@@ -406,6 +411,37 @@ bool TOutline::viewportEvent(QEvent *event)
             keepAboveField(CurrentRow());
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TOutline::showRowTip(const QHelpEvent &event)
+{
+    // The text of a tip stops here: enough to read a long value, and a tip the size of a
+    // screen at most, whatever the row holds.
+    constexpr qsizetype mostCharacters = 1000;
+    const RowGeometry rows = Geometry();
+    const std::size_t row = rows.RowAt(event.pos().y(), tree_.RowCount());
+    if (row == OutlineTree::noRow) {
+        QToolTip::hideText();
+        return;
+    }
+    const OutlineTree::Item item = tree_.ItemAtRow(row);
+    const std::int64_t left = rows.TextLeft(tree_.Level(item));
+    const int width = viewport()->width();
+    // Pixels for more characters than a tip keeps, a character being narrower than four rows.
+    const std::uint64_t span = std::uint64_t(mostCharacters) * 4 * std::max(1, RowHeight());
+    const OutlineExtent::Piece piece = visibleText(item, 0, span);
+    // Only a row cut off at the right: the rest shows whole already.
+    if (piece.text.isEmpty() || left + std::int64_t(piece.width) <= width) {
+        QToolTip::hideText();
+        return;
+    }
+    // A text wider than the span holds more than the piece does, and the piece more than the
+    // tip takes.
+    QString text = piece.text.left(mostCharacters);
+    if (piece.text.size() > mostCharacters || piece.width > span)
+        text += QChar(0x2026); // "…": there is more than the tip holds
+    const QRect band(0, static_cast<int>(rows.RowTop(row)), width, rows.RowHeight());
+    QToolTip::showText(event.globalPos(), text, viewport(), band);
 }
 
 void TOutline::keepAboveField(std::size_t row)
@@ -481,55 +517,20 @@ void TOutline::handleKey(QKeyEvent *event)
     QAbstractScrollArea::keyPressEvent(event);
 }
 
-namespace {
-
-std::optional<CursorMove> moveOf(Command command)
-{
-    switch (command) {
-    case Command::up:
-        return CursorMove::up;
-    case Command::down:
-        return CursorMove::down;
-    case Command::pageUp:
-        return CursorMove::pageUp;
-    case Command::pageDown:
-        return CursorMove::pageDown;
-    case Command::home:
-        return CursorMove::home;
-    case Command::end:
-        return CursorMove::end;
-    case Command::parent:
-        return CursorMove::parent;
-    case Command::firstChild:
-        return CursorMove::firstChild;
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 void TOutline::Run(Command command)
 {
-    if (const auto move = moveOf(command)) {
+    const iniview::Binding &binding = iniview::BindingOf(command);
+    if (binding.move) {
         const OutlineTree::Item was = cursor_.Current();
-        cursor_.Move(*move, pageRows());
+        cursor_.Move(*binding.move, pageRows());
         followCurrent(was);
         return;
     }
+    if (binding.change) {
+        change(cursor_.Current(), *binding.change);
+        return;
+    }
     switch (command) {
-    case Command::toggle:
-        change(cursor_.Current(), CursorChange::toggle);
-        return;
-    case Command::expand:
-        change(cursor_.Current(), CursorChange::expand);
-        return;
-    case Command::collapse:
-        change(cursor_.Current(), CursorChange::collapse);
-        return;
-    case Command::expandBelow:
-        change(cursor_.Current(), CursorChange::expandBelow);
-        return;
     case Command::copy:
         CopyCurrent();
         return;

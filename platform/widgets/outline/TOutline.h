@@ -21,6 +21,8 @@
 #include <exception>
 #include <memory>
 
+class QHelpEvent;
+
 namespace iniview {
 class OutlineCommands;
 class OutlineFindField;
@@ -173,6 +175,9 @@ protected:
 private:
     // Scrolls `row`, when the find field covers it, up to just above the field.
     void keepAboveField(std::size_t row);
+    // Shows the text of the row under `event`, as shown, in a tip while the row is cut off at
+    // the right (up to a bounded length); hides the tip over any other place.
+    void showRowTip(const QHelpEvent &event);
     void handleKey(QKeyEvent *event);
     void handlePress(QMouseEvent *event);
     void handleDoubleClick(QMouseEvent *event);
