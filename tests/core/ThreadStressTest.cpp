@@ -285,8 +285,14 @@ TEST(ThreadStress, SearchThreadsFinishQueuedSearchesWhileOthersAreCancelledAndDr
                 threads.DropExhausted();
             }
             std::unique_lock lock(mutex);
-            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60),
-                [&] { return completed >= static_cast<int>(kept.size()); }))
+            // A search cancelled after it completed is told of too, and each is told of once it
+            // is complete: wait for those kept to be both.
+            const auto done = [&] {
+                return completed >= static_cast<int>(kept.size())
+                    && std::all_of(kept.begin(), kept.end(),
+                        [](const auto &search) { return search->Complete(); });
+            };
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), done))
                 << "round " << round;
             lock.unlock();
             // Ended with searches still queued, one of them never started.
