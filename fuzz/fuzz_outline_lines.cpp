@@ -57,7 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     lines.SetText(input);
     const std::vector<std::string> expected = ReferenceTrimmed(lines);
     lines.Insert(0, name);
+    // Kept in parts, as a long list is, the same rule gives the same lines.
+    TStringList inParts = lines;
+    inParts.KeepTrimmed(
+        1, [](const TStringList::Trim &trim) { return trim.bracketed ? 1 : 2; }, 2 + size % 5);
     BuildOutlineLines(lines);
+    Require(inParts.Count() == lines.Count(), "kept in parts, as many lines");
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+        Require(inParts.Strings(i) == lines.Strings(i), "kept in parts, the same lines");
 
     Require(lines.Count() == expected.size() + 1, "one outline line per non-blank line");
     Require(lines.Strings(0) == name, "line 0 is unchanged");

@@ -140,12 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     TStringList loaded;
     loaded.LoadFromFile(ScratchPath());
-    // Split in stretches by several threads, as large files are, it comes out the same.
+    // Split in parts by several threads, as large files are, it comes out the same: parts of a
+    // few bytes, so that lines and breaks cross their edges every way.
     {
         ReadOnlyFile file(ScratchPath());
         TextBuffer buffer;
         LineTable parts;
-        ReadLines(file, buffer, parts, 2 + size % 7);
+        ReadLines(file, buffer, parts, 2 + size % 7, 0, 1 + size % 13);
         Require(parts.Size() == lines.Count(), "a split in parts gives as many lines");
         for (std::size_t i = 0; i < parts.Size(); ++i)
             Require(std::string_view(buffer.Data() + parts[i].Offset(), parts[i].Length())

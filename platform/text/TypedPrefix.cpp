@@ -10,15 +10,14 @@
 namespace iniview {
 
 TypedPrefix::TypedPrefix(const OutlineTree &tree)
-    : tree_(&tree)
+    : tree_(tree)
 {
-    tree_->AddObserver(this);
+    tree_.AddObserver(this);
 }
 
 TypedPrefix::~TypedPrefix()
 {
-    if (tree_)
-        tree_->RemoveObserver(this);
+    tree_.RemoveObserver(this);
 }
 
 void TypedPrefix::TreeReset()
@@ -38,7 +37,7 @@ bool TypedPrefix::Type(const QString &typed, bool fresh)
 
 bool TypedPrefix::Starts(OutlineTree::Item item)
 {
-    const std::string_view text = tree_->Text(item);
+    const std::string_view text = tree_.Text(item);
     // A UTF-8 character is at most four bytes; a byte-order mark adds three.
     const std::size_t read = std::min(text.size(), 4 * std::size_t(typed_.size()) + 3);
     const bool ascii = std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(read),
@@ -46,7 +45,7 @@ bool TypedPrefix::Starts(OutlineTree::Item item)
     if (ascii)
         return StartsWithIgnoringCase(text, typed_); // both encodings read it the same
     if (encodings_.empty())
-        encodings_.assign(tree_->ItemCount(), unknown);
+        encodings_.assign(tree_.ItemCount(), unknown);
     std::uint8_t &known = encodings_[item];
     if (known == unknown)
         known = IsUtf8(text) ? utf8 : notUtf8;

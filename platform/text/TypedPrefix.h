@@ -41,9 +41,8 @@ private:
     void RowsHiding(std::size_t, std::size_t) override { }
     void RowsShown(std::size_t, std::size_t) override { }
     void ExpandedChanged(std::uint32_t) override { }
-    void TreeGone() override { tree_ = nullptr; }
 
-    const OutlineTree *tree_;
+    const OutlineTree &tree_;
     QString typed_;
     std::vector<std::uint8_t> encodings_; // per item, once one was needed
 };

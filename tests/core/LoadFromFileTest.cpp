@@ -25,6 +25,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace iniview;
@@ -61,9 +62,9 @@ TEST(LoadFromFile, SplitsTheFileLikeItsText)
     EXPECT_EQ(fromFile.Strings(5), "[two]");
 }
 
-// A file of many megabytes is read in stretches of a quarter megabyte, by one thread or by
-// several: breaks of every kind right at the edges of each stretch, a CR LF torn apart by one,
-// and a NUL deep inside must split as the same bytes given as a text.
+// A file of many megabytes is read in stretches of a quarter megabyte by one thread, or in parts
+// by several: breaks of every kind right at the edges of each stretch and part, a CR LF torn
+// apart by one, and a NUL deep inside must split as the same bytes given as a text.
 TEST(LoadFromFile, SplitsALargeFileLikeItsText)
 {
     constexpr std::size_t chunk = std::size_t(256) << 10;
@@ -100,12 +101,15 @@ TEST(LoadFromFile, SplitsALargeFileLikeItsText)
         ASSERT_EQ(fromFile.Count(), fromText.Count());
         for (std::size_t i = 0; i < fromFile.Count(); ++i)
             ASSERT_EQ(fromFile.Strings(i), fromText.Strings(i)) << "line " << i;
-        for (const std::size_t threads : { 1, 3, 8 }) {
-            SCOPED_TRACE(testing::Message() << threads << " threads");
+        // Parts of a huge page (0), and of an odd few bytes, so that parts end in every
+        // place of a line and many are joined by threads other than those that read them.
+        for (const auto &[threads, stretch] : { std::pair<std::size_t, std::size_t> { 1, 0 },
+                 { 3, 0 }, { 8, 0 }, { 2, 4099 }, { 8, 4099 }, { 8, 64 << 10 } }) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, parts of " << stretch);
             ReadOnlyFile file(path);
             TextBuffer text;
             LineTable lines;
-            ReadLines(file, text, lines, threads);
+            ReadLines(file, text, lines, threads, 0, stretch);
             ASSERT_EQ(lines.Size(), fromText.Count());
             for (std::size_t i = 0; i < lines.Size(); ++i)
                 ASSERT_EQ(std::string_view(text.Data() + lines[i].Offset(), lines[i].Length()),

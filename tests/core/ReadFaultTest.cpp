@@ -51,8 +51,11 @@ std::vector<std::string> linesOf(const std::string &bytes)
     return lines;
 }
 
-// Loads `path` as the viewer does; in `parts` stretches at once, or through the list's own
-// load when `parts` is 0.
+// Parts small enough that a file of a megabyte or two is read in several.
+constexpr std::size_t partBytes = std::size_t(256) << 10;
+
+// Loads `path` as the viewer does; by `parts` threads, in parts of `partBytes`, or through the
+// list's own load when `parts` is 0.
 Loaded load(const std::string &path, std::size_t parts, bool keepLines = true)
 {
     Loaded loaded;
@@ -70,7 +73,7 @@ Loaded load(const std::string &path, std::size_t parts, bool keepLines = true)
         ReadUnchangedFile(path, [&](ReadOnlyFile &file) {
             text = TextBuffer();
             lines = LineTable();
-            const bool nul = ReadLines(file, text, lines, parts);
+            const bool nul = ReadLines(file, text, lines, parts, 0, partBytes);
             return std::string_view(text.Data(), text.Size() + (nul ? 1 : 0));
         });
         loaded.count = lines.Size();

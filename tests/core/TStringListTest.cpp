@@ -219,21 +219,65 @@ TEST(TStringList, KeepsTrimmedLinesEachWithBytesOfItsOwn)
         { "nothing but blanks after the first", "top\n \n\t\n" + many + "\n", { "top" } },
         { "nothing after the first", "top\n", { "top" } },
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TStringList list;
-        list.SetText(c.text);
-        list.KeepTrimmed(1, tabsOf);
-        EXPECT_EQ(linesOf(list), c.kept);
-        // Each kept line's bytes are its own: a shorter text put into one leaves the others.
-        for (std::size_t i = 0; i < list.Count(); ++i) {
-            Lines expected = c.kept;
-            expected[i] = "x";
-            TStringList copy;
-            copy.SetText(c.text);
-            copy.KeepTrimmed(1, tabsOf);
-            copy.Put(i, "x");
-            EXPECT_EQ(linesOf(copy), expected) << "after putting line " << i;
+    // In one pass, and in parts, which the lines needing hundreds of tabs leave to the pass.
+    for (const std::size_t threads : { 1, 2, 3 }) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            TStringList list;
+            list.SetText(c.text);
+            list.KeepTrimmed(1, tabsOf, threads);
+            EXPECT_EQ(linesOf(list), c.kept);
+            // Each kept line's bytes are its own: a shorter text put into one leaves the others.
+            for (std::size_t i = 0; i < list.Count(); ++i) {
+                Lines expected = c.kept;
+                expected[i] = "x";
+                TStringList copy;
+                copy.SetText(c.text);
+                copy.KeepTrimmed(1, tabsOf, threads);
+                copy.Put(i, "x");
+                EXPECT_EQ(linesOf(copy), expected) << "after putting line " << i;
+            }
+        }
+    }
+}
+
+// Kept in parts, every list comes out as in one pass: blank lines and runs of them on both
+// sides of every edge between parts, hundreds of blanks around a line, lines kept before
+// `first`, and a list whose records another list still shares.
+TEST(TStringList, KeepsTrimmedLinesInPartsAsInOnePass)
+{
+    const auto tabsOf
+        = [](const TStringList::Trim &trim) -> std::size_t { return trim.bracketed ? 1 : 2; };
+    const std::string pieces[] = { "", " ", "\t \t", "k = v", " [s] ", "[", "]",
+        std::string(260, ' ') + "[deep]\t", "x" + std::string(300, '\t'), "  ; c" };
+    unsigned seed = 11;
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += pieces[(seed >> 16) % std::size(pieces)] + "\n";
+    }
+    TStringList raw;
+    raw.SetText(text);
+    for (const std::size_t first : { 0, 1, 7 }) {
+        TStringList whole;
+        whole.SetText(text);
+        whole.KeepTrimmed(first, tabsOf, 1);
+        const Lines expected = linesOf(whole);
+        for (const std::size_t threads : { 2, 3, 8, 64 }) {
+            for (const bool shared : { false, true }) {
+                SCOPED_TRACE(testing::Message() << "from line " << first << ", " << threads
+                                                << " threads" << (shared ? ", shared" : ""));
+                TStringList list;
+                list.SetText(text);
+                TStringList sharing;
+                if (shared)
+                    sharing = list;
+                list.KeepTrimmed(first, tabsOf, threads);
+                EXPECT_EQ(linesOf(list), expected);
+                if (shared) {
+                    EXPECT_EQ(linesOf(sharing), linesOf(raw));
+                }
+            }
         }
     }
 }

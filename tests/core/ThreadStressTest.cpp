@@ -1,7 +1,7 @@
 // Each path that shares memory across threads, run many times on many small parts, against
-// the same work done by one thread. Built with tiny reading stretches (INIVIEW_TEST_STRETCH),
-// so that files of a few kilobytes are read in hundreds of stretches, and run under
-// ThreadSanitizer by the tsan preset.
+// the same work done by one thread: files of a few kilobytes read in parts of 61 bytes, lists
+// of a few thousand lines placed in up to 64 parts, searches of a few dozen stretches. Run
+// under ThreadSanitizer by the tsan preset.
 #include "TestFiles.h"
 #include "core/failures/EOutlineError.h"
 #include "core/lines/LineTable.h"
@@ -32,7 +32,7 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr std::size_t stretch = INIVIEW_TEST_STRETCH;
+constexpr std::size_t stretch = 61; // bytes read in a part
 constexpr std::size_t threadCounts[] = { 2, 3, 8 };
 constexpr int rounds = 6;
 
@@ -109,7 +109,7 @@ TEST(ThreadStress, ReadingInPartsGivesTheLinesOfOneThread)
                 ReadOnlyFile file(path);
                 TextBuffer text;
                 LineTable lines;
-                const bool nul = ReadLines(file, text, lines, threads);
+                const bool nul = ReadLines(file, text, lines, threads, 0, stretch);
                 ASSERT_EQ(nul, held.size() < bytes.size());
                 ASSERT_EQ(std::string_view(text.Data(), text.Size()), held);
                 std::vector<std::string> got;
@@ -124,6 +124,25 @@ TEST(ThreadStress, ReadingInPartsGivesTheLinesOfOneThread)
                     ASSERT_FALSE(FileHolds(file, other, threads));
                 }
             }
+        }
+    }
+}
+
+TEST(ThreadStress, ComparingInPartsTellsEveryChangedByte)
+{
+    // FileHolds compares in stretches of its own, 256 KiB: a few of them.
+    TestDirectory dir;
+    std::mt19937 random(27);
+    const std::string bytes = randomText(random, (std::size_t(5) << 18) + 1000, false);
+    const std::string path = dir.Write("compare.ini", bytes);
+    const ReadOnlyFile file(path);
+    for (const std::size_t threads : threadCounts) {
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, round " << round);
+            ASSERT_TRUE(FileHolds(file, bytes, threads));
+            std::string other = bytes;
+            other[random() % other.size()] ^= 1;
+            ASSERT_FALSE(FileHolds(file, other, threads));
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace iniview {
 
@@ -13,6 +14,10 @@ namespace iniview {
 class StretchLines
 {
 public:
+    // Gives up the table of records, to be used again by another stretch, and takes one:
+    // splitting into a table already used touches no fresh memory.
+    LineTable TakeTable() { return std::move(lines_); }
+    void UseTable(LineTable table) { lines_ = std::move(table); }
     // Splits bytes [from, to) of `text` (see LineSplitter), replacing what was split before.
     // Raises EOutOfMemory when the records do not fit or a line is longer than
     // LineRecord::maxLength.

@@ -115,6 +115,12 @@ void LineTable::Truncate(std::size_t count)
     ReleaseTail(data_, capacity_ * sizeof(LineRecord), (front_ + size_) * sizeof(LineRecord));
 }
 
+void LineTable::Move(std::size_t to, std::size_t from, std::size_t count)
+{
+    if (count && to != from)
+        std::memmove(data_ + front_ + to, data_ + front_ + from, count * sizeof(LineRecord));
+}
+
 void LineTable::Insert(std::size_t index, const LineRecord &record)
 {
     if (index == 0 && front_ > 0) {

@@ -130,6 +130,8 @@ public:
     void Extend(std::size_t count);
     // Writes the records of `other` over records [at, at + other.Size()), which must exist.
     void Write(std::size_t at, const LineTable &other);
+    // Moves records [from, from + count) to [to, to + count), all of which exist.
+    void Move(std::size_t to, std::size_t from, std::size_t count);
     // Inserts `record` before record `index` (at most Size()).
     void Insert(std::size_t index, const LineRecord &record);
     // Removes record `index`; later records move down by one.

@@ -16,8 +16,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <shared_mutex>
+#include <thread>
+#include <vector>
 
 #include <sys/sysinfo.h>
 
@@ -25,19 +25,24 @@ namespace iniview {
 
 namespace {
 
-// Bytes read and split at a time: few enough that the split finds them still in the cache of
-// the CPU that read them, with their records beside them. The thread stress test builds the
-// core with tiny stretches (INIVIEW_TEST_STRETCH), so that small files are read in many.
-#ifdef INIVIEW_TEST_STRETCH
-constexpr std::size_t stretch = INIVIEW_TEST_STRETCH;
-#else
-constexpr std::size_t stretch = std::size_t(256) << 10;
-#endif
+// The bytes a thread reads and splits at a time when several read: one huge page, so each
+// stretch is a page of the text of its own, split while its bytes are in the cache of the CPU
+// that read them, and few enough stretches that joining them costs nothing (measured against
+// smaller and larger ones, see bench/README.md).
+constexpr std::size_t partStretch = std::size_t(2) << 20;
+// One thread reading in turn splits this many bytes at a time, for the same cache.
+constexpr std::size_t turnStretch = std::size_t(256) << 10;
 // Below this many bytes for each, a thread of its own costs more than it saves (measured, see
 // bench/README.md).
 constexpr std::size_t bytesPerThread = std::size_t(2) << 20;
+// With two threads, the most the process may use on a machine of two CPUs, parts paid only from
+// this many bytes on (measured on two CPUs of a machine busy with other work, see
+// bench/README.md): below it the second thread mostly waits for a CPU, and one reads as soon.
+constexpr std::size_t twoThreadsFrom = std::size_t(64) << 20;
 // The first reservation when the whole text cannot be reserved at once; the buffer then grows.
 constexpr std::size_t firstReserve = std::size_t(64) << 20;
+// What FileHolds reads again at a time, into a buffer of each thread's own.
+constexpr std::size_t compareStretch = std::size_t(256) << 10;
 
 // The most bytes a text can take: no more than the machine's memory and swap, nor than a
 // record can place.
@@ -65,73 +70,12 @@ void lower(std::atomic<std::size_t> &value, std::size_t to)
     while (to < now && !value.compare_exchange_weak(now, to, std::memory_order_relaxed)) { }
 }
 
-// What the threads reading one file share. Stretch i is [i * stretch, (i + 1) * stretch):
-// each thread takes the next one, reads it into its place in the text, splits it apart (when
-// several threads read), and then, in its turn, the stretches before it being joined, joins
-// it to the lines.
-class Reading
+// Reads `want` bytes from `from` into their place in `text`, or what the file still holds.
+std::size_t readStretch(const ReadOnlyFile &file, char *text, std::size_t from, std::size_t want)
 {
-public:
-    Reading(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t room,
-        std::size_t spare, bool growable, bool apart)
-        : file_(file)
-        , text_(text)
-        , lines_(lines)
-        , splitter_(lines)
-        , room_(room)
-        , spare_(spare)
-        , growable_(growable)
-        , apart_(apart)
-        , limit_(room)
-    { }
-
-    // Runs on each thread until the text is read or a thread has failed.
-    void Work() noexcept;
-    // Closes the last line and returns where the text ends; raises what a thread raised.
-    std::size_t Finish();
-    bool EndedAtNul() const { return nul_; }
-    // Whether the text ended before `room` bytes: at a NUL or where the file did.
-    bool Ended() const { return ended_; }
-
-private:
-    static constexpr std::size_t failedTurn = std::numeric_limits<std::size_t>::max();
-
-    std::size_t read(std::size_t from);
-    std::optional<std::size_t> join(std::size_t from, std::size_t got, const StretchLines &split);
-    bool awaitTurn(std::size_t index);
-    void passTurn(std::size_t index);
-    void fail() noexcept;
-
-    ReadOnlyFile &file_;
-    TextBuffer &text_;
-    LineTable &lines_;
-    LineSplitter splitter_;
-    const std::size_t room_; // the most bytes the text may take
-    const std::size_t spare_;
-    const bool growable_; // the buffer holds less than `room_`: one thread, which grows it
-    const bool apart_; // stretches are split apart, then joined
-    std::atomic<std::size_t> next_ = 0; // the next stretch to take
-    std::atomic<std::size_t> limit_; // no stretch from here on is read: the text has ended
-    std::atomic<std::size_t> turn_ = 0; // the stretch to be joined next, or failedTurn
-    // In turn only:
-    bool ended_ = false;
-    bool nul_ = false;
-    std::mutex failing_;
-    std::exception_ptr failure_;
-    // Held shared while a thread copies a stretch's records into the table, and alone while
-    // the table grows (which may move it).
-    std::shared_mutex growing_;
-};
-
-std::size_t Reading::read(std::size_t from)
-{
-    const std::size_t want = std::min(stretch, room_ - from);
-    if (growable_ && from + want + spare_ > text_.Capacity())
-        text_.Reserve(std::min(room_, GrownCapacity(text_.Capacity(), from + want, 0)) + spare_);
-    char *into = text_.Data() + from;
     std::size_t got = 0;
     while (got < want) {
-        const std::size_t more = file_.ReadAt(into + got, from + got, want - got);
+        const std::size_t more = file.ReadAt(text + from + got, from + got, want - got);
         if (more == 0)
             break;
         got += more;
@@ -139,50 +83,241 @@ std::size_t Reading::read(std::size_t from)
     return got;
 }
 
-std::optional<std::size_t> Reading::join(
-    std::size_t from, std::size_t got, const StretchLines &split)
+// What ReadLines found: where the text ends (before Finish closes its last line), and how.
+struct Outcome
 {
-    if (ended_)
-        return std::nullopt;
-    std::optional<std::size_t> at;
-    bool more = true;
-    if (apart_) {
-        if (lines_.Size() + split.Count() > lines_.Capacity()) {
-            // Room for the rest of the text at the density of lines so far.
-            const double perByte = double(lines_.Size() + split.Count()) / double(from + got);
-            const auto rest = static_cast<std::size_t>(perByte * double(room_) * 1.1);
-            const std::unique_lock lock(growing_);
-            lines_.Reserve(GrownCapacity(lines_.Capacity(), lines_.Size() + split.Count(), rest));
-        }
-        at = splitter_.Join(text_.Data(), split);
-        more = split.End() == from + got;
-    } else {
-        more = splitter_.Split(text_.Data(), from, from + got);
+    bool nul = false; // the text ended at a NUL
+    bool ended = false; // at a NUL or where the file did, before `room` bytes
+};
+
+// One thread, stretch after stretch, each split straight into the table; the only way when the
+// buffer must grow as it goes.
+Outcome readInTurn(ReadOnlyFile &file, TextBuffer &text, LineSplitter &splitter, std::size_t room,
+    std::size_t spare, std::size_t stretch)
+{
+    Outcome outcome;
+    for (std::size_t from = 0; from < room; from += stretch) {
+        const std::size_t want = std::min(stretch, room - from);
+        if (from + want + spare > text.Capacity())
+            text.Reserve(std::min(room, GrownCapacity(text.Capacity(), from + want, 0)) + spare);
+        const std::size_t got = readStretch(file, text.Data(), from, want);
+        const bool more = splitter.Split(text.Data(), from, from + got);
+        outcome.nul = !more;
+        outcome.ended = !more || got < want;
+        if (outcome.ended)
+            break;
     }
-    nul_ = !more;
-    // A stretch that came short is where the file ended.
-    ended_ = !more || got < std::min(stretch, room_ - from);
-    if (ended_)
-        lower(limit_, from + got);
-    return at;
+    return outcome;
 }
 
-bool Reading::awaitTurn(std::size_t index)
+// What the threads reading one file in parts share. Part i is the stretch
+// [i * stretch, (i + 1) * stretch): each thread takes the next one, reads it into its place in
+// the text and splits it into records of its own. No thread waits for another: whichever
+// thread finishes a part joins, in file order, every finished part that the parts before it
+// allow (its place in the table is then known, and the lines that run across its edges are
+// completed), and each thread copies the records of the parts it read into the table once
+// they are joined; what is left when the threads are done is copied after them.
+class Reading
 {
-    for (std::size_t now = turn_.load(std::memory_order_acquire); now != index;
-         now = turn_.load(std::memory_order_acquire)) {
-        if (now == failedTurn)
-            return false;
-        turn_.wait(now, std::memory_order_acquire);
+public:
+    Reading(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t room,
+        std::size_t stretch, std::size_t threads)
+        : file_(file)
+        , text_(text)
+        , lines_(lines)
+        , splitter_(lines)
+        , room_(room)
+        , stretch_(stretch)
+        , parts_(room / stretch + (room % stretch ? 1 : 0))
+        , limit_(room)
+        , starter_(std::this_thread::get_id())
+    {
+        makeTables(threads);
     }
+
+    // Runs on each thread until no part is left to read or a thread has failed.
+    void Work() noexcept;
+    // Joins and copies what the threads left and closes the last line; returns where the text
+    // ends. Raises what a thread raised.
+    std::size_t Finish();
+    const Outcome &Result() const { return outcome_; }
+
+private:
+    // What one thread holds: the parts it read and has not copied yet, in order, and the
+    // tables of records it splits into, each used again for a later part once its records are
+    // copied, so that splitting touches memory already touched.
+    struct Own
+    {
+        std::vector<std::size_t> parts;
+        std::vector<LineTable> tables;
+    };
+
+    struct Part
+    {
+        StretchLines split;
+        std::size_t got = 0;
+        std::atomic<bool> done = false; // read and split
+        std::size_t at = 0; // where its records go, once joined
+        bool copied = false;
+    };
+
+    // Tables for the threads to start with, made before any thread reads: made while they
+    // read, each would stop the page faults of all of them for a moment.
+    void makeTables(std::size_t threads) noexcept;
+    std::size_t want(std::size_t index) const
+    {
+        return std::min(stretch_, room_ - index * stretch_);
+    }
+    void readPart(std::size_t index, Own &own);
+    // Joins the finished parts that may be, unless another thread is joining: that one looks
+    // again once it is done, so no finished part is left behind.
+    void joinFinished();
+    // With `joining_` held: joins parts in order while they are finished, unless the table
+    // would have to grow while others copy into it; the rest is then left to Finish.
+    void join();
+    bool joinOne(Part &part, std::size_t index, bool mayGrow);
+    // Copies the records of the thread's own parts that are joined.
+    void copyJoined(Own &own);
+    void copy(Part &part);
+    void fail() noexcept;
+
+    ReadOnlyFile &file_;
+    TextBuffer &text_;
+    LineTable &lines_;
+    LineSplitter splitter_;
+    const std::size_t room_; // the most bytes the text may take
+    const std::size_t stretch_;
+    std::vector<Part> parts_;
+    std::vector<LineTable> made_; // the tables made ahead, each taken once
+    std::atomic<std::size_t> taken_ = 0;
+    std::atomic<std::size_t> next_ = 0; // the next part to take
+    std::atomic<std::size_t> limit_; // no part from here on is read: the text has ended
+    std::mutex joining_; // held while parts are joined
+    std::atomic<std::size_t> joined_ = 0; // the parts joined, in order
+    std::atomic<bool> stopped_ = false; // no part is joined before Finish
+    // The thread that starts the others, which reads once they are all started, and a word
+    // that it has: the threads started first read only then, for a thread's start changes
+    // the process's mappings, which stops the page faults of every thread reading meanwhile.
+    const std::thread::id starter_;
+    std::atomic<bool> started_ = false;
+    bool stalled_ = false; // the next join must grow the table
+    Outcome outcome_;
+    std::mutex failing_;
+    std::exception_ptr failure_;
+};
+
+void Reading::makeTables(std::size_t threads) noexcept
+{
+    try {
+        // Two for each thread, as it reads its next part while its last waits to be joined,
+        // and more for a large file, whose parts wait longer behind a thread the system has
+        // held up (up to a sixth of them here, on a machine shared with other work). Only the
+        // records written take memory.
+        const std::size_t count = std::min(std::max(2 * threads, parts_.size() / 4), parts_.size());
+        made_.reserve(count);
+        while (made_.size() < count) {
+            LineTable table;
+            table.Reserve(expectedLines(stretch_));
+            made_.push_back(std::move(table));
+        }
+    } catch (...) {
+        // A part without a table made ahead makes its own.
+    }
+}
+
+void Reading::readPart(std::size_t index, Own &own)
+{
+    LineTable table;
+    if (!own.tables.empty()) {
+        table = std::move(own.tables.back());
+        own.tables.pop_back();
+    } else if (const std::size_t at = taken_.fetch_add(1); at < made_.size()) {
+        table = std::move(made_[at]);
+    } else {
+        // The thread's parts wait to be joined behind one that is late: a table for this one
+        // too, made whole at once rather than grown a step at a time.
+        table.Reserve(expectedLines(stretch_));
+    }
+    Part &part = parts_[index];
+    part.split.UseTable(std::move(table));
+    const std::size_t from = index * stretch_;
+    part.got = readStretch(file_, text_.Data(), from, want(index));
+    part.split.Split(text_.Data(), from, from + part.got);
+    // No thread reads past a NUL or the end of the file once it is seen.
+    if (part.split.End() < from + want(index))
+        lower(limit_, part.split.End());
+    own.parts.push_back(index);
+    part.done.store(true);
+}
+
+bool Reading::joinOne(Part &part, std::size_t index, bool mayGrow)
+{
+    const std::size_t from = index * stretch_;
+    if (lines_.Size() + part.split.Count() > lines_.Capacity()) {
+        if (!mayGrow)
+            return false;
+        // Room for the rest of the text at the density of lines so far.
+        const double perByte = double(lines_.Size() + part.split.Count()) / double(from + part.got);
+        const auto rest = static_cast<std::size_t>(perByte * double(room_) * 1.1);
+        lines_.Reserve(GrownCapacity(lines_.Capacity(), lines_.Size() + part.split.Count(), rest));
+    }
+    part.at = *splitter_.Join(text_.Data(), part.split);
+    const bool more = part.split.End() == from + part.got;
+    outcome_.nul = !more;
+    // A part that came short is where the file ended.
+    outcome_.ended = !more || part.got < want(index);
+    if (outcome_.ended)
+        lower(limit_, from + part.got);
     return true;
 }
 
-void Reading::passTurn(std::size_t index)
+void Reading::join()
 {
-    std::size_t expected = index; // unless a thread has failed meanwhile
-    turn_.compare_exchange_strong(expected, index + 1, std::memory_order_acq_rel);
-    turn_.notify_all();
+    std::size_t index = joined_.load();
+    while (!outcome_.ended && index < parts_.size() && parts_[index].done.load()) {
+        if (!joinOne(parts_[index], index, false)) {
+            stalled_ = true;
+            break;
+        }
+        joined_.store(++index);
+    }
+    if (stalled_ || outcome_.ended)
+        stopped_.store(true);
+}
+
+void Reading::joinFinished()
+{
+    for (;;) {
+        if (!joining_.try_lock())
+            return;
+        join();
+        joining_.unlock();
+        // A part whose thread found the lock held while it was being let go.
+        const std::size_t index = joined_.load();
+        if (stopped_.load() || index >= parts_.size() || !parts_[index].done.load())
+            return;
+    }
+}
+
+void Reading::copy(Part &part)
+{
+    part.split.CopyTo(lines_, part.at);
+    part.copied = true;
+}
+
+void Reading::copyJoined(Own &own)
+{
+    const std::size_t joined = joined_.load();
+    std::size_t kept = 0;
+    for (const std::size_t index : own.parts) {
+        if (index < joined) {
+            copy(parts_[index]);
+            own.tables.push_back(parts_[index].split.TakeTable());
+        } else {
+            own.parts[kept++] = index;
+        }
+    }
+    own.parts.resize(kept);
 }
 
 void Reading::fail() noexcept
@@ -193,58 +328,31 @@ void Reading::fail() noexcept
             failure_ = std::current_exception();
     }
     limit_.store(0, std::memory_order_relaxed);
-    turn_.store(failedTurn, std::memory_order_release);
-    turn_.notify_all();
 }
 
 void Reading::Work() noexcept
 {
-    StretchLines split;
-    for (;;) {
-        const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
-        const std::size_t from = index * stretch;
-        // Every stretch taken goes through its turn, even one not read, so that the turns of
-        // those after it come.
-        const bool take = from < limit_.load(std::memory_order_relaxed);
-        std::size_t got = 0;
-        if (take) {
-            try {
-                got = read(from);
-                if (apart_) {
-                    split.Split(text_.Data(), from, from + got);
-                    // No thread reads past a NUL or the end of the file once it is seen.
-                    if (split.End() < from + std::min(stretch, room_ - from))
-                        lower(limit_, split.End());
-                }
-            } catch (...) {
-                fail();
+    if (std::this_thread::get_id() == starter_) {
+        started_.store(true);
+        started_.notify_all();
+    } else {
+        started_.wait(false);
+    }
+    try {
+        Own own;
+        own.parts.reserve(parts_.size());
+        own.tables.reserve(parts_.size());
+        for (;;) {
+            const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
+            if (index >= parts_.size()
+                || index * stretch_ >= limit_.load(std::memory_order_relaxed))
                 return;
-            }
+            readPart(index, own);
+            joinFinished();
+            copyJoined(own);
         }
-        if (!awaitTurn(index))
-            return;
-        std::optional<std::size_t> at;
-        if (take) {
-            try {
-                at = join(from, got, split);
-            } catch (...) {
-                fail();
-                return;
-            }
-        }
-        passTurn(index);
-        if (!take)
-            return;
-        // The bulk of the records is copied outside the turn, by each thread for its own.
-        if (at) {
-            try {
-                const std::shared_lock lock(growing_);
-                split.CopyTo(lines_, *at);
-            } catch (...) {
-                fail();
-                return;
-            }
-        }
+    } catch (...) {
+        fail();
     }
 }
 
@@ -252,13 +360,24 @@ std::size_t Reading::Finish()
 {
     if (failure_)
         std::rethrow_exception(failure_);
+    // Every thread has returned: what is left is joined here, growing the table as it must.
+    // A part after the end of the text was never read or is passed over.
+    for (std::size_t index = joined_.load();
+         !outcome_.ended && index < parts_.size() && parts_[index].done.load(); ++index) {
+        joinOne(parts_[index], index, true);
+        joined_.store(index + 1);
+    }
+    for (std::size_t index = 0; index < joined_.load(); ++index) {
+        if (!parts_[index].copied)
+            copy(parts_[index]);
+    }
     return splitter_.Finish(text_.Data());
 }
 
 } // namespace
 
-bool ReadLines(
-    ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t threads, std::size_t spare)
+bool ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t threads,
+    std::size_t spare, std::size_t stretch)
 {
     const std::size_t size = file.Size();
     const std::size_t room = std::min(size, holdable());
@@ -270,36 +389,50 @@ bool ReadLines(
     } catch (const EOutOfMemory &) {
         // Grown as the lines come.
     }
-    if (threads == 0)
+    if (threads == 0) {
         threads = ThreadsFor(room, bytesPerThread);
-    threads = whole ? std::min(threads, room / stretch + 1) : 1;
+        if (threads == 2 && room < twoThreadsFrom)
+            threads = 1;
+    }
+    const std::size_t part = stretch ? stretch : partStretch;
+    threads = whole ? std::min(threads, room / part + (room % part ? 1 : 0)) : 1;
 
-    Reading reading(file, text, lines, room, spare, !whole, threads > 1);
-    RunOnThreads(threads, [&reading] { reading.Work(); });
-    const std::size_t end = reading.Finish();
-    if (!reading.Ended() && room < size)
+    Outcome outcome;
+    std::size_t end = 0;
+    if (threads > 1) {
+        Reading reading(file, text, lines, room, part, threads);
+        RunOnThreads(threads, [&reading] { reading.Work(); });
+        end = reading.Finish();
+        outcome = reading.Result();
+    } else {
+        LineSplitter splitter(lines);
+        outcome = readInTurn(file, text, splitter, room, spare, stretch ? stretch : turnStretch);
+        end = splitter.Finish(text.Data());
+    }
+    if (!outcome.ended && room < size)
         throw EOutOfMemory(); // the text goes on past what memory can hold
     text.Resize(end);
-    return reading.EndedAtNul();
+    return outcome.nul;
 }
 
 bool FileHolds(const ReadOnlyFile &file, std::string_view bytes, std::size_t threads)
 {
     if (threads == 0)
         threads = ThreadsFor(bytes.size(), bytesPerThread);
-    threads = std::min(threads, bytes.size() / stretch + 1);
+    threads = std::min(threads, bytes.size() / compareStretch + 1);
     std::atomic<std::size_t> next = 0;
     std::atomic<bool> differs = false;
     std::mutex failing;
     std::exception_ptr failure;
     auto compare = [&]() noexcept {
         try {
-            const std::unique_ptr<char[]> again(new char[stretch]);
+            const std::unique_ptr<char[]> again(new char[compareStretch]);
             for (;;) {
-                const std::size_t from = next.fetch_add(1, std::memory_order_relaxed) * stretch;
+                const std::size_t from
+                    = next.fetch_add(1, std::memory_order_relaxed) * compareStretch;
                 if (from >= bytes.size() || differs.load(std::memory_order_relaxed))
                     return;
-                const std::size_t want = std::min(stretch, bytes.size() - from);
+                const std::size_t want = std::min(compareStretch, bytes.size() - from);
                 for (std::size_t done = 0; done < want;) {
                     const std::size_t got = file.ReadAt(again.get(), from + done, want - done);
                     if (got == 0

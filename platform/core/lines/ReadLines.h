@@ -20,10 +20,13 @@ class TextBuffer;
 // reserved for the whole text from the start, by a generous guess, and grow only for lines
 // shorter than that.
 //
-// The file is read in stretches taken in file order by `threads` threads at once (0: as the
-// size and the CPUs this process may use suit, see ThreadsFor; 1: by this thread alone); each
-// stretch is split by the thread that read it, while its bytes are in the cache, and the
-// stretches are joined in order. No stretch after the end of the text is read, however many
+// One thread (`threads` 1, or a buffer that must grow) reads the file stretch after stretch and
+// splits each into the table. Several (`threads` 0: as the size and the CPUs this process may
+// use suit, see ThreadsFor) take the file's parts of `stretch` bytes (0: one huge page), each
+// as it comes, read each into its place in the text and split it into records of their own
+// while its bytes are in the cache; no thread waits for another: the parts are joined in file
+// order by whichever thread finishes one that the parts before it allow, and their records are
+// copied into the table by any thread. No part after the end of the text is read, however many
 // threads read. Where threads cannot be started, those that did, this one among them, read it
 // all.
 //
@@ -31,7 +34,7 @@ class TextBuffer;
 // when the text or its lines do not fit; `text` and `lines` are then unspecified. Whether the
 // file changed or ended early meanwhile is for the caller to ask `file`.
 bool ReadLines(ReadOnlyFile &file, TextBuffer &text, LineTable &lines, std::size_t threads = 0,
-    std::size_t spare = 0);
+    std::size_t spare = 0, std::size_t stretch = 0);
 
 // Whether the first bytes of `file` are `bytes` still: they are read again in stretches, by as
 // many threads as ReadLines would read them with (`threads` as there), each into a small

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "core/failures/EOutOfMemory.h"
 #include "core/lines/LineTable.h"
 #include "core/lines/TextBuffer.h"
+#include "core/lines/UsableCpus.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // An ordered, unsorted list of 8-bit lines indexed from 0. Lines are bytes, never decoded.
 //
@@ -94,10 +100,15 @@ public:
     }
     // Keeps, from line `first` on, only the lines that hold more than blanks, in their order,
     // each replaced with tabsOf(Trimmed(index)) tab characters followed by what Trimmed leaves
-    // of it, as PutTrimmed does; the lines before `first` stay as they are. One pass over the
-    // lines' records, reading no byte of a line unless it starts or ends with hundreds of
-    // blanks, so the bytes need not be in the cache.
-    template<typename TabsOf> void KeepTrimmed(std::size_t first, TabsOf &&tabsOf);
+    // of it, as PutTrimmed does; the lines before `first` stay as they are. Reads the lines'
+    // records, and no byte of a line unless it starts or ends with hundreds of blanks, so the
+    // bytes need not be in the cache: in one pass, or for a long list in parts by `threads`
+    // threads at once (0: as the list's length and the CPUs this process may use suit; 1: in
+    // one pass), each part kept within its own records, which are then moved together. The
+    // result is the same; `tabsOf` is then called on several threads at once, and again for a
+    // line that needs more tabs than a record holds.
+    template<typename TabsOf>
+    void KeepTrimmed(std::size_t first, TabsOf &&tabsOf, std::size_t threads = 0);
     // Removes every line from `count` on; does nothing when the list is not longer.
     void Truncate(std::size_t count);
     void Clear();
@@ -130,6 +141,19 @@ private:
         return { text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()) };
     }
     Trim trimBytes(std::size_t index) const;
+    // What Trimmed(index) tells, without the check of the index.
+    Trim trimOf(std::size_t index) const
+    {
+        const iniview::LineRecord &line = (*lines_)[index];
+        if (!line.EndsKnown())
+            return trimBytes(index);
+        return { line.Lead(), line.Length() - line.Lead() - line.Trail(), line.Bracketed() };
+    }
+    // KeepTrimmed in parts; false, with nothing changed, where the list is too short for parts
+    // to pay or there is no memory for them.
+    template<typename TabsOf>
+    bool keepTrimmedInParts(std::size_t first, TabsOf &tabsOf, std::size_t threads);
+    static std::size_t threadsToKeepTrimmed(std::size_t lines);
     void putTrimmedBytes(std::size_t index, std::size_t tabs, std::size_t from);
     void adopt(
         std::shared_ptr<iniview::TextBuffer> text, std::shared_ptr<iniview::LineTable> lines);
@@ -154,10 +178,93 @@ private:
     std::shared_ptr<iniview::LineTable> lines_;
 };
 
-template<typename TabsOf> void TStringList::KeepTrimmed(std::size_t first, TabsOf &&tabsOf)
+template<typename TabsOf>
+bool TStringList::keepTrimmedInParts(std::size_t first, TabsOf &tabsOf, std::size_t threads)
+{
+    const std::size_t count = Count();
+    if (threads == 0)
+        threads = threadsToKeepTrimmed(count - first);
+    threads = std::min(threads, count - first);
+    if (threads < 2)
+        return false;
+    struct Part
+    {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::size_t kept = 0;
+        // The kept lines, counted from the part's first, that need more tabs than their
+        // records hold: kept as they were, and put once the parts are together.
+        std::vector<std::size_t> deep;
+        bool outOfMemory = false;
+    };
+    std::vector<Part> parts;
+    try {
+        parts.reserve(threads);
+    } catch (const std::bad_alloc &) {
+        return false; // the one pass needs no memory
+    }
+    for (std::size_t k = 0; k < threads; ++k) {
+        parts.emplace_back();
+        parts.back().from = first + (count - first) / threads * k;
+        parts.back().to = k + 1 == threads ? count : first + (count - first) / threads * (k + 1);
+    }
+    iniview::LineTable &lines = writableLines();
+    std::atomic<std::size_t> next = 0;
+    iniview::RunOnThreads(threads, [&]() noexcept {
+        for (std::size_t k; (k = next.fetch_add(1)) < parts.size();) {
+            Part &part = parts[k];
+            // Each kept line goes down over the blank ones of its own part, never further, so
+            // no part reads what another writes.
+            std::size_t to = part.from;
+            for (std::size_t index = part.from; index < part.to; ++index) {
+                const iniview::LineRecord line = lines[index];
+                const Trim trim = trimOf(index);
+                if (trim.length == 0)
+                    continue;
+                const std::size_t tabs = tabsOf(trim);
+                if (tabs > iniview::LineRecord::maxIndent) {
+                    try {
+                        part.deep.push_back(to - part.from);
+                    } catch (const std::bad_alloc &) {
+                        part.outOfMemory = true;
+                    }
+                    lines[to++] = line;
+                } else if (line.EndsKnown()) {
+                    lines[to++] = line.Trimmed(static_cast<unsigned>(tabs));
+                } else {
+                    lines[to++] = iniview::LineRecord::Of(line.Offset() + trim.first,
+                        bytesOf(line).substr(trim.first, trim.length), static_cast<unsigned>(tabs));
+                }
+            }
+            part.kept = to - part.from;
+        }
+    });
+    std::size_t kept = first;
+    for (const Part &part : parts) {
+        lines.Move(kept, part.from, part.kept);
+        kept += part.kept;
+    }
+    Truncate(kept);
+    for (const Part &part : parts) {
+        if (part.outOfMemory)
+            throw iniview::EOutOfMemory();
+    }
+    std::size_t at = first;
+    for (const Part &part : parts) {
+        for (const std::size_t deep : part.deep)
+            putTrimmedBytes(at + deep, tabsOf(Trimmed(at + deep)), at + deep);
+        at += part.kept;
+    }
+    return true;
+}
+
+template<typename TabsOf>
+void TStringList::KeepTrimmed(std::size_t first, TabsOf &&tabsOf, std::size_t threads)
 {
     const std::size_t count = Count();
     if (first >= count)
+        return;
+    if (keepTrimmedInParts(first, tabsOf, threads))
         return;
     iniview::LineTable &lines = writableLines();
     std::size_t kept = first;

@@ -39,18 +39,13 @@ public:
     static constexpr Item none = std::numeric_limits<Item>::max();
     static constexpr std::size_t noRow = std::numeric_limits<std::size_t>::max();
 
-    OutlineTree() = default;
-    OutlineTree(const OutlineTree &) = default;
-    OutlineTree(OutlineTree &&) = default;
-    OutlineTree &operator=(const OutlineTree &) = default;
-    OutlineTree &operator=(OutlineTree &&) = default;
-    // Tells the observers that the tree goes (OutlineTreeObserver::TreeGone).
-    ~OutlineTree();
-
     // `observer` is told of the changes from now on, until RemoveObserver; it must outlive that.
     // Observing changes nothing of the tree, so a reader of a const tree may observe it.
     void AddObserver(OutlineTreeObserver *observer) const;
     void RemoveObserver(OutlineTreeObserver *observer) const;
+    // Expires when this tree is destroyed, so that an observer that may outlive it (one that Qt
+    // deletes after the tree's owner has gone) knows not to remove itself.
+    std::weak_ptr<const void> Lifetime() const { return lifetime_.token; }
 
     // Removes all items. Never fails, unless an observer raises.
     void Clear();
@@ -125,7 +120,7 @@ private:
     };
 
     // How Assign places the lines, in turn or in parts at once.
-    class Placement;
+    friend class OutlinePlacement;
 
     unsigned deepLevel(Item item) const;
     void setExpanded(Item item, bool expanded);
@@ -150,6 +145,17 @@ private:
         Observers &operator=(const Observers &) { return *this; }
     };
     mutable Observers observers_;
+    // Belongs to one tree as its observers do.
+    struct Token
+    {
+        std::shared_ptr<const void> token = std::make_shared<char>(0);
+        Token() = default;
+        Token(const Token &)
+            : token(std::make_shared<char>(0))
+        { }
+        Token &operator=(const Token &) { return *this; }
+    };
+    Token lifetime_;
 };
 
 } // namespace iniview

@@ -21,9 +21,6 @@ public:
     virtual void RowsShown(std::size_t first, std::size_t last) = 0;
     // `item` has just been expanded or collapsed.
     virtual void ExpandedChanged(std::uint32_t item) = 0;
-    // The tree is being destroyed: it tells nothing more, and must not be asked to remove this
-    // observer.
-    virtual void TreeGone() { }
 };
 
 } // namespace iniview

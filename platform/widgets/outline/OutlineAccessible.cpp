@@ -14,14 +14,15 @@ namespace iniview {
 OutlineAccessible::OutlineAccessible(QWidget *control, OutlineView *view)
     : QAccessibleWidget(control, QAccessible::Tree)
     , view_(view)
+    , tree_(view->Tree().Lifetime())
 {
     view_->Tree().AddObserver(this);
 }
 
 OutlineAccessible::~OutlineAccessible()
 {
-    // The control's tree goes before the control does, and so before this interface.
-    if (!treeGone_)
+    // The control's tree goes before the control does, and Qt deletes this with the control.
+    if (!tree_.expired())
         view_->Tree().RemoveObserver(this);
     for (const auto &[item, id] : items_)
         QAccessible::deleteAccessibleInterface(id);

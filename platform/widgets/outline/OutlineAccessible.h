@@ -5,6 +5,7 @@
 
 #include <QAccessibleWidget>
 
+#include <memory>
 #include <unordered_map>
 
 namespace iniview {
@@ -48,7 +49,6 @@ private:
     void RowsHiding(std::size_t, std::size_t) override { rowsChanged(); }
     void RowsShown(std::size_t, std::size_t) override { rowsChanged(); }
     void ExpandedChanged(std::uint32_t item) override;
-    void TreeGone() override { treeGone_ = true; }
     void rowsChanged();
     int rowCount() const;
     // The find field while it is shown, else null.
@@ -56,7 +56,7 @@ private:
     static OutlineAccessible *of(QWidget *control);
 
     OutlineView *view_;
-    bool treeGone_ = false;
+    std::weak_ptr<const void> tree_; // the view's tree, while it lasts
 
     mutable std::unordered_map<OutlineTree::Item, QAccessible::Id> items_;
 };

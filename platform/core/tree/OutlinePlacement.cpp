@@ -1,0 +1,210 @@
+#include "core/tree/OutlinePlacement.h"
+
+#include "core/failures/EOutOfMemory.h"
+#include "core/lines/LineTable.h"
+#include "core/lines/TStringList.h"
+#include "core/lines/UsableCpus.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+namespace iniview {
+
+namespace {
+
+// Placing in parts reads every line's record twice, so it pays only from this many items for
+// each thread and with this many threads or more; below, one thread places as quickly
+// (measured, see bench/README.md).
+constexpr std::size_t itemsPerThread = std::size_t(1) << 18;
+constexpr std::size_t leastThreads = 4;
+
+} // namespace
+
+OutlinePlacement::OutlinePlacement(const TStringList &lines, OutlineTree &tree)
+    : records_(&(*lines.SharedLines())[0])
+    , text_(lines.SharedText()->Data())
+    , count_(lines.Count())
+    , nodes_(tree.items_.data())
+    , levels_(tree.levels_.data())
+    , deep_(tree.deepLevels_)
+{ }
+
+std::size_t OutlinePlacement::ThreadsFor(std::size_t count)
+{
+    const std::size_t threads = iniview::ThreadsFor(count, itemsPerThread);
+    return threads >= leastThreads ? threads : 1;
+}
+
+std::size_t OutlinePlacement::Place(std::size_t threads)
+{
+    threads = std::min(threads, count_);
+    if (threads > 1) {
+        try {
+            if (const std::optional<std::size_t> placed = InParts(threads))
+                return *placed;
+        } catch (const std::bad_alloc &) {
+            // The parts' own records did not fit: one thread needs fewer.
+        } catch (const EOutOfMemory &) { }
+    }
+    return InTurn();
+}
+
+std::size_t OutlinePlacement::blanks(std::size_t index) const
+{
+    return records_[index].LeadingBlanks(text_);
+}
+
+std::size_t OutlinePlacement::levelIn(const Part &part, Item item) const
+{
+    if (levels_[item] < OutlineTree::deep)
+        return levels_[item];
+    return std::lower_bound(part.deep.begin(), part.deep.end(), item,
+        [](const std::pair<Item, unsigned> &entry, Item key) { return entry.first < key; })
+        ->second;
+}
+
+std::size_t OutlinePlacement::InTurn()
+{
+    deep_.clear();
+    // path[l] is the item at level l + 1 on the way from the root down to the last item, for
+    // the first `depth` levels.
+    std::vector<Item> path(16);
+    std::size_t depth = 0;
+    // Every item placed gets its end here, once the first item after its descendants is known.
+    auto closeDownTo = [&](std::size_t level, Item end) {
+        while (depth > level)
+            nodes_[path[--depth]].end = end;
+    };
+    std::size_t index = 0;
+    try {
+        for (; index < count_; ++index) {
+            const std::size_t b = blanks(index);
+            if (b > depth + 1)
+                break;
+            const std::size_t level = std::min(b, depth);
+            const auto item = static_cast<Item>(index);
+            closeDownTo(level, item);
+            nodes_[item]
+                = OutlineTree::Node { level == 0 ? OutlineTree::none : path[level - 1], item + 1 };
+            levels_[item] = levelByte(level + 1);
+            // Fewer items than endMask, so the level (at most the item count) fits.
+            if (level + 1 >= OutlineTree::deep)
+                deep_.emplace_back(item, static_cast<unsigned>(level + 1));
+            if (depth == path.size())
+                path.resize(depth * 2);
+            path[depth++] = item;
+        }
+    } catch (...) {
+        // No memory for a deeper path or a deep level: what was placed stays, whole.
+        closeDownTo(0, static_cast<Item>(index));
+        placed_ = index;
+        throw;
+    }
+    closeDownTo(0, static_cast<Item>(index));
+    return placed_ = index;
+}
+
+void OutlinePlacement::place(Part &part)
+{
+    // As InTurn, with the part's own path on top of the one it starts from, which only the
+    // join knows: an item finding none of its own beneath it has its parent there.
+    std::vector<Step> &path = part.open;
+    std::size_t depth = part.depth;
+    for (std::size_t index = part.from; index < part.to; ++index) {
+        std::size_t b = levels_[index];
+        if (b == OutlineTree::deep)
+            b = blanks(index);
+        if (b > depth + 1) {
+            part.failed = index;
+            return;
+        }
+        const std::size_t level = std::min(b, depth) + 1;
+        const auto item = static_cast<Item>(index);
+        while (!path.empty() && path.back().second >= level) {
+            nodes_[path.back().first].end = item;
+            path.pop_back();
+        }
+        Item parent = OutlineTree::none;
+        if (!path.empty())
+            parent = path.back().first;
+        else
+            part.firsts.push_back(item);
+        nodes_[item] = OutlineTree::Node { parent, item + 1 };
+        levels_[item] = levelByte(level);
+        if (level >= OutlineTree::deep)
+            part.deep.emplace_back(item, static_cast<unsigned>(level));
+        path.emplace_back(item, level);
+        depth = level;
+    }
+    part.failed = part.to;
+}
+
+std::optional<std::size_t> OutlinePlacement::InParts(std::size_t threads)
+{
+    std::vector<Part> parts(threads);
+    for (std::size_t k = 0; k < threads; ++k) {
+        parts[k].from = count_ / threads * k;
+        parts[k].to = k + 1 == threads ? count_ : count_ / threads * (k + 1);
+    }
+    auto eachPart = [&](auto &&pass) {
+        std::atomic<std::size_t> next = 0;
+        RunOnThreads(threads, [&]() noexcept {
+            for (std::size_t k; (k = next.fetch_add(1)) < parts.size();)
+                pass(parts[k]);
+        });
+    };
+
+    // Each line's blanks, kept in its level byte for the next pass (`deep`: count them again),
+    // and the least level the part can leave: the levels below a + n are those of its lines.
+    eachPart([&](Part &part) {
+        std::size_t least = unbounded;
+        for (std::size_t index = part.from; index < part.to; ++index) {
+            const std::size_t b = blanks(index);
+            levels_[index] = levelByte(b);
+            least = std::min(least + 1, b + 1);
+        }
+        part.least = least;
+    });
+    std::size_t depth = 0;
+    for (Part &part : parts) {
+        part.depth = depth;
+        depth = std::min(part.least, depth + (part.to - part.from));
+    }
+    eachPart([&](Part &part) {
+        try {
+            place(part);
+        } catch (...) {
+            part.outOfMemory = true;
+        }
+    });
+
+    // The path from the root down to the last item joined so far.
+    std::vector<Item> path;
+    deep_.clear();
+    for (Part &part : parts) {
+        if (part.outOfMemory)
+            return std::nullopt;
+        for (const Item item : part.firsts) {
+            const std::size_t level = levelIn(part, item);
+            while (path.size() >= level) {
+                nodes_[path.back()].end = item;
+                path.pop_back();
+            }
+            nodes_[item].parent = level >= 2 ? path[level - 2] : OutlineTree::none;
+        }
+        for (const Step &step : part.open)
+            path.push_back(step.first);
+        deep_.insert(deep_.end(), part.deep.begin(), part.deep.end());
+        if (part.failed < part.to) {
+            for (const Item item : path)
+                nodes_[item].end = static_cast<Item>(part.failed);
+            return part.failed;
+        }
+    }
+    for (const Item item : path)
+        nodes_[item].end = static_cast<Item>(count_);
+    return count_;
+}
+
+} // namespace iniview

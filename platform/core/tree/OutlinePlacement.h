@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/tree/OutlineTree.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class TStringList;
+
+namespace iniview {
+
+class LineRecord;
+
+// How OutlineTree::Assign places lines: writes each item's node (its parent, and its end,
+// collapsed) and level from the lines' records alone, as the placement rule gives them: the
+// line at index i with b leading blanks, after a last item at level a, gets level
+// min(b, a) + 1, so its parent is the last item before it a level up, and its end the first
+// item after it at its level or above. Each way of placing returns how many items it placed:
+// all, or those before the first line with b > a + 1; their ends are those of a tree holding
+// only them. The tree's nodes and levels must have room for every line.
+class OutlinePlacement
+{
+public:
+    using Item = OutlineTree::Item;
+
+    OutlinePlacement(const TStringList &lines, OutlineTree &tree);
+
+    // How many threads place `count` lines when the caller leaves it open: one below a
+    // length and a number of usable CPUs from which parts pay (measured, see bench/README.md).
+    static std::size_t ThreadsFor(std::size_t count);
+    // Places the lines on `threads` threads (see InParts), or in turn where that is 1 or the
+    // parts could not get their memory. Raises what InTurn raises.
+    std::size_t Place(std::size_t threads);
+
+    // By this thread alone, in one pass. After a failure, Placed() tells how many items it had
+    // placed, whole.
+    std::size_t InTurn();
+    std::size_t Placed() const { return placed_; }
+    // In `threads` parts at once: the level each part starts from is found from every part's
+    // lines first, since a level follows from the one before by min(b, a) + 1, then each part
+    // is placed on its own, and last the parents and ends that reach across parts are joined
+    // in order. Nothing when a part could not get the memory it needed; InTurn does all then.
+    std::optional<std::size_t> InParts(std::size_t threads);
+
+private:
+    static constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max() / 2;
+
+    // An item and its level.
+    using Step = std::pair<Item, std::size_t>;
+    struct Part
+    {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::size_t least = unbounded; // the least level a part can leave after it
+        std::size_t depth = 0; // the level of the last item before the part
+        std::size_t failed = 0; // the first line that does not fit, or `to`
+        std::vector<Item> firsts; // items whose parents lie before the part, in order
+        std::vector<Step> open; // items whose ends lie after the part: its last item's path
+        std::vector<std::pair<Item, unsigned>> deep;
+        bool outOfMemory = false;
+    };
+
+    std::size_t blanks(std::size_t index) const;
+    // The level byte of an item: its level, or OutlineTree::deep for a level kept apart.
+    static std::uint8_t levelByte(std::size_t level)
+    {
+        return static_cast<std::uint8_t>(std::min<std::size_t>(level, OutlineTree::deep));
+    }
+    void place(Part &part);
+    // The level of an item that `part` has placed.
+    std::size_t levelIn(const Part &part, Item item) const;
+
+    const LineRecord *records_;
+    const char *text_;
+    std::size_t count_;
+    OutlineTree::Node *nodes_;
+    std::uint8_t *levels_;
+    std::vector<std::pair<Item, unsigned>> &deep_;
+    std::size_t placed_ = 0;
+};
+
+} // namespace iniview
