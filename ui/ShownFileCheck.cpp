@@ -140,6 +140,10 @@ struct ShownFileCheck::Shared
         Identity id;
         bool digested = false;
         QByteArray digest;
+        // The verdict of the last comparison of bytes, and the file it was made on.
+        bool compared = false;
+        Identity comparedId;
+        Verdict comparedVerdict = Verdict::same;
     };
 
     Base baseOf(const std::string &shown, const Identity &at, std::vector<char> &piece) const
@@ -157,7 +161,7 @@ struct ShownFileCheck::Shared
         return base;
     }
 
-    Verdict decide(const std::string &shown, const Base &base, std::vector<char> *piece) const
+    Verdict decide(const std::string &shown, Base &base, std::vector<char> *piece) const
     {
         const Identity now = identify(shown);
         if (now.error == ENOENT || now.error == ENOTDIR)
@@ -168,11 +172,19 @@ struct ShownFileCheck::Shared
             return Verdict::same;
         if (now.size != base.id.size)
             return Verdict::changed;
+        // The file last compared, unchanged since: its bytes are not read again for every
+        // change heard in the folders on the way.
+        if (base.compared && sameAll(now, base.comparedId))
+            return base.comparedVerdict;
         if (piece && base.digested && std::size_t(now.size) <= ReadLimit) {
             QByteArray digest;
             Identity opened;
-            if (digestOf(shown, stop, *piece, digest, opened))
-                return digest == base.digest ? Verdict::same : Verdict::changed;
+            if (digestOf(shown, stop, *piece, digest, opened)) {
+                base.compared = sameAll(opened, now);
+                base.comparedId = now;
+                base.comparedVerdict = digest == base.digest ? Verdict::same : Verdict::changed;
+                return base.comparedVerdict;
+            }
         }
         // Past the bound, or not readable now (its mode changed, say): by what stat tells.
         return sameContentStamp(now, base.id) ? Verdict::same : Verdict::changed;

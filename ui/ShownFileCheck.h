@@ -53,3 +53,5 @@ private:
 };
 
 } // namespace iniview
+
+Q_DECLARE_METATYPE(iniview::ShownFileCheck::Verdict)

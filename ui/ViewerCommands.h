@@ -39,7 +39,7 @@ class ViewerCommands : public QObject
 public:
     // Presses that reach the window within this many milliseconds after a reload ended had
     // waited for it.
-    static constexpr int MergeMilliseconds = 100;
+    static constexpr int MergeMilliseconds = 200;
 
     // Commands of `window`, whose `button` chooses a file with `dialog` into `outline`;
     // `reload` reads the file last accepted again.

@@ -109,8 +109,14 @@ if command -v lintian >/dev/null; then
     expect "lintian exit status" 0 "$status"
     remarks=$(echo "$report" | grep -E '^[EW]: ')
     expect "lintian errors and warnings" "" "$remarks"
-    hardening=$(echo "$report" | grep -E '^[EWIP]: .* hardening-')
-    expect "lintian hardening tags" "" "$hardening"
+    # Only an optimised build without sanitizers is hardened (a sanitizer checks the calls
+    # itself); a package is made from such a build.
+    type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+    sanitizers=$(sed -n 's/^INIVIEW_SANITIZE:[A-Z]*=//p' "$build/CMakeCache.txt")
+    if [ "$type" != Debug ] && [ -z "$sanitizers" ]; then
+        hardening=$(echo "$report" | grep -E '^[EWIP]: .* hardening-')
+        expect "lintian hardening tags" "" "$hardening"
+    fi
 else
     fail "lintian is not installed (scripts/setup --test installs it)"
 fi

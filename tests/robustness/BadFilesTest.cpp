@@ -23,6 +23,8 @@ namespace {
 
 // Set in the child that runs the permission case as an ordinary user.
 constexpr const char *userOnly = "INIVIEW_ROBUST_USER_ONLY";
+// In that child: a file of the parent's, which the parent holds open for writing.
+constexpr const char *heldByOther = "INIVIEW_ROBUST_HELD_BY_OTHER";
 
 struct Case
 {
@@ -51,6 +53,7 @@ protected:
             close(fd);
         // The folder's own clean-up lists names through QString and cannot reach this one.
         unlink(at("\xE9.ini").constData());
+        chmod(at("closed").constData(), 0700);
     }
 
     QString d() const { return dir_.path(); }
@@ -108,6 +111,19 @@ protected:
 
         const QString unreadable = write("unreadable.ini", "[a]\n");
         EXPECT_EQ(chmod(at("unreadable.ini").constData(), 0), 0);
+        const QString closedFolder = d() + "/closed/a.ini";
+        EXPECT_TRUE(QDir().mkdir(d() + "/closed"));
+        write("closed/a.ini", "[a]\n");
+        EXPECT_EQ(chmod(at("closed").constData(), 0), 0);
+
+        // Held open for writing by this process, the file's owner: the read lease that keeps
+        // writers out while the file is read cannot be had. One of another owner is read.
+        const QString held = write("held.ini", "[a]\n");
+        const int writer = open(at("held.ini").constData(), O_WRONLY | O_CLOEXEC);
+        EXPECT_GE(writer, 0);
+        fds_.push_back(writer);
+        const char *other = std::getenv(heldByOther);
+        const QString heldByAnother = other ? QString::fromLocal8Bit(other) : held;
 
         const QString empty = write("empty.ini", "");
         const QString nuls = write("nuls.ini", QByteArray(4096, '\0'));
@@ -151,6 +167,14 @@ protected:
             { "a symlink loop", loop, notOpened(loop, "Too many levels of symbolic links"), {} },
             { "a file without read permission", unreadable,
                 notOpened(unreadable, "Permission denied"), {}, 0, nullptr, true },
+            { "a file in a folder the user may not enter", closedFolder,
+                notOpened(closedFolder, "Permission denied"), {}, 0, nullptr, true },
+            { "a file its owner, the user, holds open for writing", held,
+                notOpened(held, "Resource temporarily unavailable"), {} },
+            { "a file another user holds open for writing, as its owner", heldByAnother, "",
+                { "1:held.ini", "2:[a]" }, 0,
+                other || geteuid() == 0 ? nullptr : "needs a file of another user: run as root",
+                true },
             { "a file deleted between the dialog and the load", missing, "", {}, 0,
                 "no seam between the dialog closing and the load; what the user sees is the "
                 "missing file's case" },
@@ -201,7 +225,9 @@ TEST_F(BadFiles, EachCaseShowsWhatItCallsFor)
     }
     if (userCasesLeft) {
         const int status = RunSelf("BadFiles.EachCaseShowsWhatItCallsFor",
-            { std::string(userOnly) + "=1", "HOME=/nonexistent" }, true, 120);
+            { std::string(userOnly) + "=1", "HOME=/nonexistent",
+                std::string(heldByOther) + "=" + at("held.ini").toStdString() },
+            true, 120);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "the cases run as an ordinary user failed, status " << status;
     }

@@ -285,18 +285,24 @@ TEST(Reload, TheNoticeFollowsThePathAndComesOnlyForOtherBytes)
         QFile::remove(link);
         ASSERT_TRUE(QFile::link(target, link));
         const QString chosen = c.viaLink ? link : path;
-        QSignalSpy decided(&check(), &ShownFileCheck::Decided);
         ASSERT_EQ(Press(chosen).label, chosen);
         TOutline &outline = *MainWindow().Outline1;
-        // The first decision after a read comes once what was read is known to the check.
+        // A decision asked for now comes once what was read is known to the check.
+        QSignalSpy decided(&check(), &ShownFileCheck::Decided);
+        check().Recheck();
         ASSERT_TRUE(QTest::qWaitFor([&] { return decided.count() > 0; }, 5000));
         decided.clear();
 
         c.change();
         if (c.notice.isEmpty()) {
-            // Decided, and told nothing.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return decided.count() > 0; }, 5000));
-            QTest::qWait(50);
+            // Decided, last, that the bytes are the same, and told nothing. (A step of the
+            // change may be told on the way: a folder renamed away names nothing.)
+            const auto same = [&] {
+                return !decided.isEmpty()
+                    && decided.last().at(0).value<ShownFileCheck::Verdict>()
+                    == ShownFileCheck::Verdict::same;
+            };
+            EXPECT_TRUE(QTest::qWaitFor(same, 5000));
             EXPECT_EQ(outline.Notice(), "");
         } else {
             EXPECT_TRUE(QTest::qWaitFor([&] { return outline.Notice() == c.notice; }, 5000))

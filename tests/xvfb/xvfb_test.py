@@ -17,9 +17,11 @@ fails.
 import collections
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -277,7 +279,8 @@ class ViewerTest(unittest.TestCase):
         except subprocess.TimeoutExpired:
             self.fail("the viewer did not end")
         out, err = self.viewer.communicate()
-        self.assertEqual(self.viewer.returncode, status, err.decode(errors="replace"))
+        self.errors = err.decode(errors="replace")
+        self.assertEqual(self.viewer.returncode, status, self.errors)
         self.assertEqual(out, b"")
 
 
@@ -754,6 +757,63 @@ class BusInRuntimeFolder(TracedViewer):
         self.assert_ends_with(0)
         connected = self.assert_touches_nothing(bus=self.bus)
         self.assertIn('sun_path="%s"}' % self.bus, " ".join(connected))
+
+
+class SilentBus(ViewerTest):
+    """A bus that takes every connection and never says a word: the window comes up all the
+    same, and the viewer says on standard error that it runs without that bus."""
+
+    def environment(self, environment):
+        self.silent = os.path.join(self.folder, "silent")
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(self.silent)
+        listener.listen(16)
+        taken = []
+
+        def accept():
+            while True:
+                try:
+                    taken.append(listener.accept()[0])
+                except OSError:
+                    return
+
+        threading.Thread(target=accept, daemon=True).start()
+
+        def close():
+            listener.shutdown(socket.SHUT_RDWR)
+            listener.close()
+            for connection in taken:
+                connection.close()
+
+        self.addCleanup(close)
+        address = "unix:path=" + self.silent
+        if self._testMethodName == "test_the_session_bus_never_answers":
+            return dict(environment, DBUS_SESSION_BUS_ADDRESS=address)
+        # The accessibility bus named by hand never answers; the session bus is a real one.
+        environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        bus = os.path.join(environment["XDG_RUNTIME_DIR"], "bus")
+        daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
+             "--address=unix:path=" + bus], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(xserver.stop, daemon, WAIT)
+        self.addCleanup(daemon.stdout.close)
+        daemon.stdout.readline()  # the address, once the daemon listens
+        return dict(environment, AT_SPI_BUS_ADDRESS=address)
+
+    def assert_runs_without(self, which):
+        window = self.main_window()
+        self.close_window(window)
+        self.assert_ends_with(0)
+        self.assertEqual(
+            self.errors,
+            "%s at unix:path=%s did not answer within 1000 ms: the viewer runs without it, and "
+            "screen readers cannot reach it.\n" % (which, self.silent))
+
+    def test_the_session_bus_never_answers(self):
+        self.assert_runs_without("the session bus")
+
+    def test_the_accessibility_bus_never_answers(self):
+        self.assert_runs_without("the accessibility bus")
 
 
 if __name__ == "__main__":

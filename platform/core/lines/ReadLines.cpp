@@ -16,7 +16,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <sys/sysinfo.h>
@@ -130,7 +129,6 @@ public:
         , stretch_(stretch)
         , parts_(room / stretch + (room % stretch ? 1 : 0))
         , limit_(room)
-        , starter_(std::this_thread::get_id())
     {
         makeTables(threads);
     }
@@ -195,11 +193,6 @@ private:
     std::mutex joining_; // held while parts are joined
     std::atomic<std::size_t> joined_ = 0; // the parts joined, in order
     std::atomic<bool> stopped_ = false; // no part is joined before Finish
-    // The thread that starts the others, which reads once they are all started, and a word
-    // that it has: the threads started first read only then, for a thread's start changes
-    // the process's mappings, which stops the page faults of every thread reading meanwhile.
-    const std::thread::id starter_;
-    std::atomic<bool> started_ = false;
     bool stalled_ = false; // the next join must grow the table
     Outcome outcome_;
     std::mutex failing_;
@@ -332,12 +325,6 @@ void Reading::fail() noexcept
 
 void Reading::Work() noexcept
 {
-    if (std::this_thread::get_id() == starter_) {
-        started_.store(true);
-        started_.notify_all();
-    } else {
-        started_.wait(false);
-    }
     try {
         Own own;
         own.parts.reserve(parts_.size());

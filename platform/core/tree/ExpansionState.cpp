@@ -4,6 +4,7 @@
 #include <functional>
 #include <ranges>
 #include <string_view>
+#include <tuple>
 
 namespace iniview {
 
@@ -41,11 +42,32 @@ ExpansionState ExpansionState::Of(const OutlineTree &tree, Item current)
             continue;
         const std::uint64_t parent = open.empty() ? 0 : open.back().path;
         const std::string_view text = tree.Text(item);
-        const Step step { parent, static_cast<std::uint32_t>(text.size()), pathHash(parent, text) };
-        state.expanded_.push_back(step);
-        open.push_back({ tree.End(item), step.path });
+        const auto order = static_cast<std::uint32_t>(state.order_.size());
+        state.order_.push_back({ parent, pathHash(parent, text),
+            static_cast<std::uint32_t>(text.size()), order, false });
+        open.push_back({ tree.End(item), state.order_.back().path });
     }
-    std::sort(state.expanded_.begin(), state.expanded_.end());
+    // The first expanded item after an expanded one in document order is its child when it
+    // has any expanded child at all.
+    for (std::size_t k = 0; k + 1 < state.order_.size(); ++k)
+        state.order_[k].open = state.order_[k + 1].parent == state.order_[k].path;
+    state.expanded_ = state.order_;
+    const auto key = [](const Step &step) {
+        return std::tie(step.parent, step.length, step.path, step.order);
+    };
+    std::sort(state.expanded_.begin(), state.expanded_.end(),
+        [&key](const Step &a, const Step &b) { return key(a) < key(b); });
+    // Items of one path share it: whether any of them had expanded children.
+    for (auto first = state.expanded_.begin(); first != state.expanded_.end();) {
+        auto last = first;
+        bool any = false;
+        for (; last != state.expanded_.end() && last->path == first->path
+             && last->parent == first->parent && last->length == first->length;
+             ++last)
+            any = any || last->open;
+        for (; first != last; ++first)
+            first->open = state.order_[first->order].open = any;
+    }
 
     std::vector<Item> way; // the current item and its ancestors, from the top
     for (Item up = current; up != OutlineTree::none; up = tree.Parent(up))
@@ -54,7 +76,7 @@ ExpansionState ExpansionState::Of(const OutlineTree &tree, Item current)
     for (auto item = way.rbegin(); item != way.rend(); ++item) {
         const std::string_view text = tree.Text(*item);
         state.current_.push_back(
-            { parent, static_cast<std::uint32_t>(text.size()), pathHash(parent, text) });
+            { parent, pathHash(parent, text), static_cast<std::uint32_t>(text.size()), 0, false });
         parent = state.current_.back().path;
     }
     return state;
@@ -65,24 +87,23 @@ Item ExpansionState::RestoreOnto(OutlineTree &tree) const
     const auto count = static_cast<Item>(tree.ItemCount());
 
     // Depth first in document order, so each item to expand follows its parent. A range of
-    // children is looked through only when its parent's path had expanded children.
+    // children is looked through only when its parent's path had expanded children. Each
+    // child is first compared with the expanded item next in the old document order, and
+    // searched for only when it is not that one.
     using Steps = std::ranges::subrange<std::vector<Step>::const_iterator>;
     struct Children
     {
         Item next;
         Item end;
         std::uint64_t parent;
+        bool searched; // whether `wanted` is known yet
         Steps wanted; // the expanded steps below `parent`
     };
     std::vector<Children> open;
-    const auto lookInto = [&](Item first, Item end, std::uint64_t parent) {
-        const Steps wanted = std::ranges::equal_range(expanded_, parent, {}, &Step::parent);
-        if (!wanted.empty())
-            open.push_back({ first, end, parent, wanted });
-    };
     std::vector<Item> expand;
-    if (count > 0)
-        lookInto(0, count, 0);
+    if (count > 0 && !order_.empty())
+        open.push_back({ 0, count, 0, false, {} });
+    std::size_t cursor = 0; // the next expanded item in the old document order
     while (!open.empty()) {
         Children &children = open.back();
         if (children.next >= children.end) {
@@ -94,17 +115,39 @@ Item ExpansionState::RestoreOnto(OutlineTree &tree) const
         if (!tree.HasChildren(item))
             continue;
         const std::string_view text = tree.Text(item);
-        const Steps sameLength = std::ranges::equal_range(
-            children.wanted, static_cast<std::uint32_t>(text.size()), {}, &Step::length);
-        if (sameLength.empty())
-            continue;
-        const std::uint64_t path = pathHash(children.parent, text);
-        if (!std::ranges::binary_search(sameLength, path, {}, &Step::path))
-            continue;
+        const auto length = static_cast<std::uint32_t>(text.size());
+        const Step *found = nullptr;
+        std::uint64_t path = 0;
+        bool hashed = false;
+        if (cursor < order_.size() && order_[cursor].parent == children.parent
+            && order_[cursor].length == length) {
+            path = pathHash(children.parent, text);
+            hashed = true;
+            if (path == order_[cursor].path)
+                found = &order_[cursor];
+        }
+        if (!found) {
+            if (!children.searched) {
+                children.wanted
+                    = std::ranges::equal_range(expanded_, children.parent, {}, &Step::parent);
+                children.searched = true;
+            }
+            const Steps sameLength
+                = std::ranges::equal_range(children.wanted, length, {}, &Step::length);
+            if (sameLength.empty())
+                continue;
+            if (!hashed)
+                path = pathHash(children.parent, text);
+            const auto at = std::ranges::lower_bound(sameLength, path, {}, &Step::path);
+            if (at == sameLength.end() || at->path != path)
+                continue;
+            found = &*at;
+        }
+        cursor = found->order + 1;
         expand.push_back(item);
-        lookInto(item + 1, tree.End(item), path); // `children` is not used after this
+        if (found->open) // `children` is not used after this
+            open.push_back({ item + 1, tree.End(item), path, false, {} });
     }
-
     // The current item's path, level by level: the first child of the item found on the level
     // above whose path it is.
     Item found = OutlineTree::none;

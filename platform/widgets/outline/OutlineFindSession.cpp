@@ -64,11 +64,6 @@ QString OutlineFindSession::Marked() const
     return Shown() ? searched_ : QString();
 }
 
-QString OutlineFindSession::BriefNote() const
-{
-    return brief_ ? brief_->Note() : QString();
-}
-
 bool OutlineFindSession::Searching() const
 {
     return finder_ && (finder_->Finding() || finder_->Counting());

@@ -55,8 +55,6 @@ public:
     OutlineFindField *Field() const { return field_; }
     // The text to mark in the rows: the last one searched while the field is shown.
     QString Marked() const;
-    // The note of a search repeated with the field closed while it shows, else empty.
-    QString BriefNote() const;
     // Whether a search or a count of matches is still under way.
     bool Searching() const;
 
