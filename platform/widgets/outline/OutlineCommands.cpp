@@ -7,6 +7,9 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace iniview {
 
 OutlineCommands::OutlineCommands(OutlineView &view, std::function<void(Command)> run)
@@ -64,9 +67,24 @@ void OutlineCommands::updateEnabled()
     }
 }
 
-void OutlineCommands::OpenMenu(const QPoint &at)
+void OutlineCommands::OpenMenu(const QPoint &global)
 {
     QWidget &control = view_.Area();
+    QPoint at = global;
+    if (at.isNull()) {
+        const QWidget &viewport = *view_.Area().viewport();
+        const RowGeometry rows = view_.Geometry();
+        const std::int64_t bottom = rows.RowTop(view_.CurrentRow()) + rows.RowHeight();
+        const std::size_t page = rows.FullRows(viewport.height());
+        const int y = static_cast<int>(std::clamp<std::int64_t>(
+            bottom, rows.RowHeight(), std::int64_t(page + 1) * rows.RowHeight()));
+        const OutlineTree::Item current = view_.CurrentItem();
+        const int x = current == OutlineTree::none
+            ? 0
+            : static_cast<int>(std::clamp<std::int64_t>(
+                rows.TextLeft(view_.Tree().Level(current)), 0, viewport.width()));
+        at = viewport.mapToGlobal(QPoint(x, y));
+    }
     if (!menu_)
         menu_ = new QMenu(&control);
     updateEnabled();

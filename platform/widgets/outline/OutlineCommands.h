@@ -31,7 +31,8 @@ public:
     OutlineCommands(OutlineView &view, std::function<void(Command)> run);
     ~OutlineCommands() override;
 
-    // Opens the menu at screen point `at`.
+    // Opens the menu at screen point `at`; a null `at` (the keyboard's Menu key) places it
+    // below the start of the current row's text, kept inside the rows on screen.
     void OpenMenu(const QPoint &at);
     // The menu, or null until first opened.
     QMenu *Menu() const { return menu_; }

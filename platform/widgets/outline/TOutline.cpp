@@ -1,6 +1,6 @@
 #include "widgets/outline/TOutline.h"
 
-#include "text/DisplayText.h"
+#include "text/ShownPath.h"
 #include "widgets/base/Guard.h"
 #include "widgets/outline/ClipboardText.h"
 #include "widgets/outline/OutlineAccessible.h"
@@ -29,11 +29,9 @@
 #include <chrono>
 #include <climits>
 #include <exception>
-#include <vector>
 
 using iniview::Command;
 using iniview::CursorChange;
-using iniview::DisplayText;
 using iniview::OutlineAccessible;
 using iniview::OutlineCommands;
 using iniview::OutlineExtent;
@@ -557,7 +555,7 @@ void TOutline::Run(Command command)
             find_->Close();
         return;
     case Command::menu:
-        openMenu(QPoint());
+        commands_->OpenMenu(QPoint());
         return;
     default:
         return; // not the outline's, or Qt's own (the focus chain)
@@ -610,14 +608,7 @@ void TOutline::handleDoubleClick(QMouseEvent *event)
 
 QString TOutline::ItemPath(OutlineTree::Item item) const
 {
-    std::vector<OutlineTree::Item> path;
-    for (OutlineTree::Item up = item; up != OutlineTree::none; up = tree_.Parent(up))
-        path.push_back(up);
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(path.size()));
-    for (auto down = path.rbegin(); down != path.rend(); ++down)
-        texts.append(DisplayText(tree_.Text(*down)));
-    return texts.join(itemSeparator_);
+    return iniview::ShownPath(tree_, item, itemSeparator_);
 }
 
 void TOutline::CopyCurrent()
@@ -689,25 +680,7 @@ void TOutline::contextMenuEvent(QContextMenuEvent *event)
 {
     // A right press has already made the row under it current.
     iniview::Guard([this, event] {
-        openMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : QPoint());
+        commands_->OpenMenu(
+            event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : QPoint());
     });
-}
-
-void TOutline::openMenu(const QPoint &global)
-{
-    QPoint at = global;
-    if (at.isNull()) {
-        // From the keyboard: at the current row's text.
-        const RowGeometry rows = Geometry();
-        const std::int64_t bottom = rows.RowTop(CurrentRow()) + rows.RowHeight();
-        const int y = static_cast<int>(std::clamp<std::int64_t>(
-            bottom, rows.RowHeight(), std::int64_t(pageRows() + 1) * rows.RowHeight()));
-        const OutlineTree::Item current = cursor_.Current();
-        const int x = current == OutlineTree::none
-            ? 0
-            : static_cast<int>(std::clamp<std::int64_t>(
-                rows.TextLeft(tree_.Level(current)), 0, viewport()->width()));
-        at = viewport()->mapToGlobal(QPoint(x, y));
-    }
-    commands_->OpenMenu(at);
 }

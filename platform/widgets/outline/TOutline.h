@@ -196,8 +196,6 @@ private:
     std::size_t pageRows() const;
     // Goes to the next row from the current one whose text starts with what was typed.
     void typeAhead(const QString &typed);
-    // Opens the menu at `global`, or below the current row's text when `global` is null.
-    void openMenu(const QPoint &global);
     bool drawsSigns() const { return outlineStyle_ != osText; }
     bool drawsTreeLines() const
     {
