@@ -138,17 +138,16 @@ void ViewerCommands::decided(ShownFileCheck::Verdict verdict)
 {
     if (running_)
         return; // decided again once the command is over
-    switch (verdict) {
-    case ShownFileCheck::Verdict::same:
+    const QString text = verdict == ShownFileCheck::Verdict::changed ? OutlineTexts::ChangedOnDisk()
+        : verdict == ShownFileCheck::Verdict::removed ? OutlineTexts::RemovedFromDisk()
+                                                      : QString();
+    // Busy folders on the way bring many decisions alike: only a change is shown.
+    if (text == outline_.Notice())
+        return;
+    if (text.isEmpty())
         outline_.HideNotice();
-        break;
-    case ShownFileCheck::Verdict::changed:
-        outline_.ShowNotice(OutlineTexts::ChangedOnDisk());
-        break;
-    case ShownFileCheck::Verdict::removed:
-        outline_.ShowNotice(OutlineTexts::RemovedFromDisk());
-        break;
-    }
+    else
+        outline_.ShowNotice(text);
 }
 
 } // namespace iniview

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 namespace iniview {
@@ -40,6 +41,18 @@ const std::array<char16_t, 256> &windows1251Shown()
                 = static_cast<char16_t>(DisplayChars(std::string_view(&single, 1), false).Next());
         }
         return shown;
+    }();
+    return table;
+}
+
+// What each byte shows in Windows-1251, folded.
+const std::array<char16_t, 256> &windowsFolded()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> folds = windows1251Shown();
+        for (char16_t &shown : folds)
+            shown = folded(shown);
+        return folds;
     }();
     return table;
 }
@@ -158,8 +171,11 @@ bool StartsWithIgnoringCase(std::string_view bytes, QStringView typed, std::opti
 TextMatcher::TextMatcher(const QString &text)
     : text_(text)
 {
-    const std::array<char16_t, 256> &windows1251 = windows1251Shown();
+    const std::array<char16_t, 256> &windows1251 = windowsFolded();
     const auto &others = foldedFrom();
+    // Each distinct unit is worked out once: a long text pasted in repeats few of them.
+    std::unordered_map<char16_t, std::uint16_t> known;
+    units_.reserve(static_cast<std::size_t>(text.size()));
     for (const QChar character : text) {
         const char16_t unit = character.unicode();
         if (QChar::isSurrogate(unit)) {
@@ -167,10 +183,14 @@ TextMatcher::TextMatcher(const QString &text)
             break;
         }
         const char16_t fold = folded(unit);
+        if (const auto found = known.find(fold); found != known.end()) {
+            units_.push_back(found->second);
+            continue;
+        }
         Unit matching;
         bool shown = fold < 0x80;
         for (unsigned byte = 0; byte < 256; ++byte) {
-            if (folded(windows1251[byte]) == fold) {
+            if (windows1251[byte] == fold) {
                 matching.windows1251[byte >> 6] |= std::uint64_t(1) << (byte & 63);
                 shown = true;
             }
@@ -188,15 +208,20 @@ TextMatcher::TextMatcher(const QString &text)
             matching.utf8.push_back(utf8Form(other->second));
             matching.ascii = matching.ascii && other->second < 0x80;
         }
-        units_.push_back(std::move(matching));
+        // Only characters that ASCII and Windows-1251 show get this far: the index fits.
+        const auto kind = static_cast<std::uint16_t>(kinds_.size());
+        kinds_.push_back(std::move(matching));
+        known.emplace(fold, kind);
+        units_.push_back(kind);
     }
     if (!onBytes_) {
         units_.clear();
+        kinds_.clear();
         return;
     }
     if (units_.empty())
         return;
-    const Unit &first = units_.front();
+    const Unit &first = kinds_[units_.front()];
     for (unsigned byte = 0; byte < 256; ++byte)
         starts_[byte] = first.InWindows1251(static_cast<unsigned char>(byte));
     for (const auto &[form, length] : first.utf8)
@@ -206,9 +231,9 @@ TextMatcher::TextMatcher(const QString &text)
             = static_cast<int>(std::find(starts_.begin(), starts_.end(), true) - starts_.begin());
     // ASCII units are each one byte in either encoding, so the first and the last of such a
     // text stand a fixed distance apart.
-    const Unit &last = units_.back();
+    const Unit &last = kinds_[units_.back()];
     if (units_.size() > 1
-        && std::all_of(units_.begin(), units_.end(), [](const Unit &unit) { return unit.ascii; })) {
+        && std::all_of(kinds_.begin(), kinds_.end(), [](const Unit &unit) { return unit.ascii; })) {
         ends_ = true;
         for (const auto &[end, unit] :
             { std::pair(&firstEnd_, &first), std::pair(&lastEnd_, &last) }) {
@@ -310,7 +335,8 @@ bool TextMatcher::matchesAt(std::string_view bytes, std::size_t at, std::optiona
     const auto *const data = reinterpret_cast<const unsigned char *>(bytes.data());
     const std::size_t size = bytes.size();
     std::size_t next = at;
-    for (const Unit &unit : units_) {
+    for (const std::uint16_t kind : units_) {
+        const Unit &unit = kinds_[kind];
         if (next >= size)
             return false;
         // ASCII shows the same in either encoding, and in UTF-8 is always a whole character.

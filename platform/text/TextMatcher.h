@@ -98,7 +98,9 @@ private:
 
     QString text_;
     bool onBytes_ = true;
-    std::vector<Unit> units_;
+    // Each distinct unit of Text() once, and Text() as the kinds of its units.
+    std::vector<Unit> kinds_;
+    std::vector<std::uint16_t> units_;
     // The bytes that may start a match: those of the first unit in either encoding.
     std::array<bool, 256> starts_ {};
     // The one such byte, or -1 when there are several (then starts_ tells them).

@@ -461,11 +461,13 @@ TEST_F(ReadFaults, ReadingInPartsStopsWhereTheTextEnds)
                 faults::Arm();
                 const Loaded loaded = load(path, threads);
                 faults::Disarm();
-                const std::size_t grown = peakResident() - before;
+                [[maybe_unused]] const std::size_t grown = peakResident() - before;
                 if (faults::bytesAsked > far)
                     return "read " + std::to_string(faults::bytesAsked >> 20) + " MiB";
+#if !defined(__SANITIZE_THREAD__) // its shadow of the text read outgrows `far` by itself
                 if (grown > far)
                     return "held " + std::to_string(grown >> 20) + " MiB";
+#endif
                 return outcome(loaded, expected);
             });
             EXPECT_EQ(result, "whole");
@@ -483,7 +485,7 @@ TEST_F(ReadFaults, AFileClaimingATerabyteLoadsTheLineItHolds)
     ASSERT_EQ(truncate(path.c_str(), off_t(1) << 40), 0) << std::strerror(errno);
     const std::vector<std::string> expected = linesOf(text);
     for (const bool limited : { false, true }) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         if (limited)
             continue; // the sanitizer's shadow memory does not fit under the limit
 #endif
@@ -503,8 +505,8 @@ TEST_F(ReadFaults, AFileClaimingATerabyteLoadsTheLineItHolds)
 
 TEST_F(ReadFaults, TheLimitAtWhichAFileLoadsOnlyGrowsWithTheLimit)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limits "
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limits "
                     "leave";
 #endif
     std::string bytes;

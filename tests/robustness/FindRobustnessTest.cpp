@@ -125,8 +125,8 @@ QByteArray manyItems()
 
 TEST(FindRobustness, AFailedSearchShowsOutOfMemoryOnceAndTheViewerRunsOn)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer keeps the heap, so its allocations cannot be made to fail";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer keeps the heap, so its allocations cannot be made to fail";
 #endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -201,8 +201,8 @@ std::string statusField(const char *field)
 
 TEST(FindRobustness, FindAndTypeAheadOnALongLineStayWithinAnAddressSpaceLimit)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limit "
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit "
                     "leaves";
 #endif
     // A line of 32 MiB that is not UTF-8: decoded whole it would take 64 MiB, twice what the

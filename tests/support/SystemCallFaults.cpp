@@ -207,9 +207,9 @@ int pthread_create(
     return faults::createThread(thread, attributes, start, argument);
 }
 
-// AddressSanitizer keeps the heap itself, so the C library's allocator cannot be stood in
-// front of there.
-#if !defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer keep the heap themselves, so the C library's allocator
+// cannot be stood in front of there.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(INIVIEW_THREAD_SANITIZER)
 void *malloc(std::size_t size)
 {
     return faults::allocationFault() ? nullptr : __libc_malloc(size);

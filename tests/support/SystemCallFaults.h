@@ -30,7 +30,7 @@ extern bool frozenTimes;
 extern std::atomic<std::size_t> bytesAsked;
 // From this pthread_create call on, each fails with EAGAIN; 0: none.
 extern int threadFailsFrom;
-// This allocation (malloc, calloc, realloc, mmap or mremap; under AddressSanitizer mmap and
+// This allocation (malloc, calloc, realloc, mmap or mremap; under a sanitizer mmap and
 // mremap only) fails; 0: none.
 extern long allocationFails;
 // Every allocation made on a thread of this name fails (as allocationFails does); null: none.

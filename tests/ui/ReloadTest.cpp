@@ -311,6 +311,59 @@ TEST(Reload, TheNoticeFollowsThePathAndComesOnlyForOtherBytes)
     }
 }
 
+// The check's bound: a file of up to ShownFileCheck::ReadLimit bytes is compared by its bytes,
+// a larger one by what stat tells, reading nothing.
+TEST(Reload, TheCheckReadsNoFileLargerThanItsBound)
+{
+    QTemporaryDir folder;
+    struct Case
+    {
+        const char *name;
+        std::size_t size;
+        std::function<void(const QString &)> change;
+        ShownFileCheck::Verdict verdict;
+        bool read; // whether the decision read the file's bytes
+    };
+    const auto touch = [](const QString &path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(
+            QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    };
+    const auto chmod = [](const QString &path) {
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    };
+    const std::size_t large = ShownFileCheck::ReadLimit + 1;
+    const Case cases[] = {
+        { "touched, within the bound", 4096, touch, ShownFileCheck::Verdict::same, true },
+        { "touched, past the bound", large, touch, ShownFileCheck::Verdict::changed, false },
+        { "its mode changed, past the bound", large, chmod, ShownFileCheck::Verdict::same, false },
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::number(++number) + ".ini");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(qint64(c.size))); // sparse: costs no room
+        }
+        ShownFileCheck check;
+        QSignalSpy decided(&check, &ShownFileCheck::Decided);
+        check.Shown(path);
+        check.Recheck();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return decided.count() == 1; }, 10000));
+        c.change(path);
+        faults::Arm();
+        check.Recheck();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return decided.count() == 2; }, 10000));
+        faults::Disarm();
+        ASSERT_EQ(decided.count(), 2);
+        EXPECT_EQ(decided.last().at(0).value<ShownFileCheck::Verdict>(), c.verdict);
+        EXPECT_EQ(faults::bytesAsked > 0, c.read) << faults::bytesAsked;
+    }
+}
+
 TEST(Reload, TheNoticeIsALabelScreenReadersRead)
 {
     QTemporaryDir folder;

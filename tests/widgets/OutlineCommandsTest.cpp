@@ -158,6 +158,8 @@ TEST(OutlineCommands, OffersItsMenuOnARightClickAndOnTheMenuKey)
     EXPECT_EQ(w.current(), "key=one");
     press(w.outline, Qt::Key_Home);
     press(w.outline, Qt::Key_Minus, Qt::NoModifier, "-");
+    // What the steps above posted is handled before the next key, as it is before a user's.
+    QApplication::processEvents();
 
     // The Menu key opens the same menu, once.
     EXPECT_TRUE(press(w.outline, Qt::Key_Menu));

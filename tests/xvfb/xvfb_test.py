@@ -759,6 +759,55 @@ class BusInRuntimeFolder(TracedViewer):
         self.assertIn('sun_path="%s"}' % self.bus, " ".join(connected))
 
 
+class HeldF5(ViewerTest):
+    """F5 held down on a file that takes a while to read: the presses that reach the window
+    while a read runs count as one more read, not one each. Each read of the file takes one
+    read lease, which strace counts."""
+
+    def command(self):
+        self.trace = os.path.join(self.folder, "trace")
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        return ["env", "ASAN_OPTIONS=" + asan, "strace", "-f", "-qq", "-o", self.trace,
+                "-e", "trace=fcntl", BINARY]
+
+    def leases(self):
+        with open(self.trace) as trace:
+            return sum(1 for line in trace if "F_SETLEASE, F_RDLCK" in line)
+
+    def test_presses_during_a_read_make_one_more_read(self):
+        path = os.path.join(self.folder, "big.ini")
+        with open(path, "wb") as big:
+            big.write(b"[s]\n" + (b"k=" + b"v" * 500 + b"\n") * 100000)
+        window = self.main_window()
+        self.open_dialog(window)
+        self.type_and_enter(path, "10")
+        wait_for("the file item", lambda: self.outline_filled(window))
+        self.assertEqual(self.leases(), 1)
+        # A click on the outline gives the window the focus, as no window manager does here.
+        self.xdotool("mousemove", "--window", str(window.id), str(FIRST_ROW[0] + 10),
+                     str(FIRST_ROW[1] + 6))
+        self.xdotool("click", "1")
+        self.settled_screen()
+        self.xdotool("key", "--delay", "0", *(["F5"] * 20))
+        # Settled: no further read within a second.
+        count = self.leases()
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            time.sleep(1.0)
+            now = self.leases()
+            if now == count:
+                break
+            count = now
+        self.assertEqual(count, 3)  # the press, the first F5, the presses that waited for it
+        self.close_window(window)
+        self.assert_ends_with(0)
+
+    def outline_filled(self, window):
+        shot = self.screenshot()
+        changed = sum(1 for _, _, c in self.pixels(shot, FIRST_ROW) if c != BASE)
+        return shot if changed > 100 else None
+
+
 class SilentBus(ViewerTest):
     """A bus that takes every connection and never says a word: the window comes up all the
     same, and the viewer says on standard error that it runs without that bus."""

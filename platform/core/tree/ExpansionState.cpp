@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <ranges>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -90,7 +90,22 @@ Item ExpansionState::RestoreOnto(OutlineTree &tree) const
     // children is looked through only when its parent's path had expanded children. Each
     // child is first compared with the expanded item next in the old document order, and
     // searched for only when it is not that one.
-    using Steps = std::ranges::subrange<std::vector<Step>::const_iterator>;
+    using Steps = std::span<const Step>;
+    // Keys compared both ways, as std::equal_range asks.
+    struct ByParent
+    {
+        bool operator()(const Step &step, std::uint64_t key) const { return step.parent < key; }
+        bool operator()(std::uint64_t key, const Step &step) const { return key < step.parent; }
+    };
+    struct ByLength
+    {
+        bool operator()(const Step &step, std::uint32_t key) const { return step.length < key; }
+        bool operator()(std::uint32_t key, const Step &step) const { return key < step.length; }
+    };
+    struct ByPath
+    {
+        bool operator()(const Step &step, std::uint64_t key) const { return step.path < key; }
+    };
     struct Children
     {
         Item next;
@@ -128,17 +143,19 @@ Item ExpansionState::RestoreOnto(OutlineTree &tree) const
         }
         if (!found) {
             if (!children.searched) {
-                children.wanted
-                    = std::ranges::equal_range(expanded_, children.parent, {}, &Step::parent);
+                const auto [from, to] = std::equal_range(
+                    expanded_.begin(), expanded_.end(), children.parent, ByParent {});
+                children.wanted = Steps(from, to);
                 children.searched = true;
             }
-            const Steps sameLength
-                = std::ranges::equal_range(children.wanted, length, {}, &Step::length);
+            const auto [from, to] = std::equal_range(
+                children.wanted.begin(), children.wanted.end(), length, ByLength {});
+            const Steps sameLength(from, to);
             if (sameLength.empty())
                 continue;
             if (!hashed)
                 path = pathHash(children.parent, text);
-            const auto at = std::ranges::lower_bound(sameLength, path, {}, &Step::path);
+            const auto at = std::lower_bound(sameLength.begin(), sameLength.end(), path, ByPath {});
             if (at == sameLength.end() || at->path != path)
                 continue;
             found = &*at;

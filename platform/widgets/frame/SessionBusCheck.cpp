@@ -270,8 +270,14 @@ public:
                 + Message::Call(serial_++, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                     "org.freedesktop.DBus", "Hello", {})))
             return Result::answered;
-        return ReplyTo(serial_ - 1, nullptr);
+        Reply hello;
+        const Result result = ReplyTo(serial_ - 1, &hello);
+        accepted_ = result == Result::answered && hello.type == 2;
+        return result;
     }
+
+    // Whether the bus took the process in (its Hello was returned).
+    bool Accepted() const { return accepted_; }
 
     std::uint32_t Call(const char *destination, const char *path, const char *interface,
         const char *member, const std::vector<std::string> &arguments)
@@ -424,6 +430,7 @@ private:
     std::uint32_t serial_ = 1;
     std::string buffer_;
     bool closed_ = false;
+    bool accepted_ = false;
 };
 
 Result askBus(const std::string &address, Connection &bus)
@@ -452,8 +459,9 @@ SessionBusCheck::Result SessionBusCheck::Ask(
     what = "the session bus at " + address;
     Connection bus(deadline);
     Result result = askBus(address, bus);
-    if (result != Result::answered)
-        return result;
+    if (result != Result::answered || !bus.Accepted())
+        return result; // a refusal is an answer, and the bridge asks no more
+
     Reply owned;
     result = bus.ReplyTo(bus.Call("org.freedesktop.DBus", "/org/freedesktop/DBus",
                              "org.freedesktop.DBus", "NameHasOwner", { "org.a11y.Bus" }),
