@@ -4,6 +4,7 @@
 #include "outline/LoadOutlineLines.h"
 #include "ui/FileDrop.h"
 #include "ui/ViewerCommands.h"
+#include "widgets/base/Guard.h"
 #include "widgets/controls/DisplayPath.h"
 #include "widgets/controls/NativePath.h"
 #include "widgets/controls/TLabel.h"
@@ -30,12 +31,8 @@ void TForm1::Loaded()
         *this, *Button1, *OpenDialog1, *Outline1, [this] { Reload(); });
     new iniview::FileDrop(*this, [this](const QString &path) {
         commands_->CommandStarts();
-        try {
-            OpenFile(path);
-        } catch (...) {
-            commands_->Follow();
-            throw;
-        }
+        // Its failure box closed before what follows, as for the window's other commands.
+        iniview::Guard([this, &path] { OpenFile(path); });
         commands_->Follow();
     });
 }
