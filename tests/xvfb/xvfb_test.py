@@ -601,11 +601,15 @@ class FindKeys(WindowManager):
         # The window manager frames the windows: the dialog is known by the focus it takes.
         self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
         self.xdotool("click", "1")
-        focus = self.server.display.get_input_focus
-        wait_for("the dialog to take the focus", lambda: focus().focus.id != window.id
-                 and focus().focus.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW))
+        # While the focus moves it is for a moment on no window: None or PointerRoot, numbers.
+        def focus_on(test):
+            held = self.server.display.get_input_focus().focus
+            return not isinstance(held, int) and test(held)
+        wait_for("the dialog to take the focus", lambda: focus_on(lambda held: held.id != window.id
+                 and held.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW)))
         self.type_and_enter(path, "10")
-        wait_for("the main window to take the focus back", lambda: focus().focus.id == window.id)
+        wait_for("the main window to take the focus back",
+                 lambda: focus_on(lambda held: held.id == window.id))
         # The file item, current and highlighted; a click gives the outline the focus.
         shot = wait_for("the file item", lambda: self.outline_filled(window))
         self.xdotool("mousemove", "--window", str(window.id), str(FIRST_ROW[0] + 10),
