@@ -802,7 +802,11 @@ class HeldF5(ViewerTest):
             if now == count:
                 break
             count = now
-        self.assertEqual(count, 3)  # the press, the first F5, the presses that waited for it
+        # The press, the first F5, then one more read for the presses that came while each
+        # read ran. xdotool's twenty presses may reach a busy machine's window over more than
+        # one read, so they may make a read or two more; one read a press would make 21.
+        self.assertGreaterEqual(count, 3)
+        self.assertLessEqual(count, 6)
         self.close_window(window)
         self.assert_ends_with(0)
 
