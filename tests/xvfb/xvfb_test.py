@@ -601,11 +601,15 @@ class FindKeys(WindowManager):
         # The window manager frames the windows: the dialog is known by the focus it takes.
         self.xdotool("mousemove", "--window", str(window.id), *map(str, BUTTON_CENTRE))
         self.xdotool("click", "1")
-        focus = self.server.display.get_input_focus
-        wait_for("the dialog to take the focus", lambda: focus().focus.id != window.id
-                 and focus().focus.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW))
+        # While the focus moves it is for a moment on no window: None or PointerRoot, numbers.
+        def focus_on(test):
+            held = self.server.display.get_input_focus().focus
+            return not isinstance(held, int) and test(held)
+        wait_for("the dialog to take the focus", lambda: focus_on(lambda held: held.id != window.id
+                 and held.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW)))
         self.type_and_enter(path, "10")
-        wait_for("the main window to take the focus back", lambda: focus().focus.id == window.id)
+        wait_for("the main window to take the focus back",
+                 lambda: focus_on(lambda held: held.id == window.id))
         # The file item, current and highlighted; a click gives the outline the focus.
         shot = wait_for("the file item", lambda: self.outline_filled(window))
         self.xdotool("mousemove", "--window", str(window.id), str(FIRST_ROW[0] + 10),
@@ -798,7 +802,11 @@ class HeldF5(ViewerTest):
             if now == count:
                 break
             count = now
-        self.assertEqual(count, 3)  # the press, the first F5, the presses that waited for it
+        # The press, the first F5, then one more read for the presses that came while each
+        # read ran. xdotool's twenty presses may reach a busy machine's window over more than
+        # one read, so they may make a read or two more; one read a press would make 21.
+        self.assertGreaterEqual(count, 3)
+        self.assertLessEqual(count, 6)
         self.close_window(window)
         self.assert_ends_with(0)
 
