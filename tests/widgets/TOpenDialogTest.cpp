@@ -476,6 +476,48 @@ TEST_F(TOpenDialogTest, NoListOfNamesComesUpUntilTyped)
     }
 }
 
+TEST_F(TOpenDialogTest, TheNameTypedWinsOverARowSelectedForAnEarlierText)
+{
+    // Qt's dialog selects the row a text names as it is typed, and lets go of it for the next
+    // text only while the field has the keyboard; a selected row is accepted over the text. A
+    // key that arrives while the field lacks the keyboard (a busy desktop moving it) must not
+    // leave the folder typed on the way chosen over the file typed in the end.
+    const struct
+    {
+        const char *name;
+        QStringList texts; // set in turn while the field lacks the keyboard
+        QString fileName;
+    } cases[] = {
+        { "a new file's path through a listed folder",
+            { "sub", root_ + "/sub", root_ + "/sub/new.ini" }, root_ + "/sub/new.ini" },
+        { "a listed file after a listed folder", { "sub", "b.ini" }, root_ + "/b.ini" },
+        { "a listed file after another", { "A.ini", "b.ini" }, root_ + "/b.ini" },
+    };
+    showWindow();
+    component_->setProperty("InitialDir", root_);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        component_->setProperty("FileName", "");
+        WhenModal<QFileDialog>([&c](QFileDialog *dialog) {
+            auto *view = dialog->findChild<QAbstractItemView *>("listView");
+            (void)QTest::qWaitFor(
+                [view] { return view->model()->rowCount(view->rootIndex()) > 0; });
+            QLineEdit *name = FileNameField(dialog);
+            view->setFocus();
+            for (const QString &text : c.texts) {
+                name->setText(text);
+                emit name->textEdited(text);
+            }
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        EXPECT_TRUE(component_->Execute());
+        EXPECT_EQ(component_->FileName(), c.fileName);
+    }
+}
+
 TEST_F(TOpenDialogTest, ACancelledNameIsNotShownNextTime)
 {
     component_->setProperty("InitialDir", root_);

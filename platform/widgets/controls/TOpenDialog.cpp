@@ -2,6 +2,7 @@
 
 #include "widgets/controls/DetailColumns.h"
 #include "widgets/controls/NameCompletion.h"
+#include "widgets/controls/TypedName.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -121,6 +122,7 @@ QFileDialog &TOpenDialog::prepare()
     dialog_->setIconProvider(&icons_);
     iniview::DetailColumns::FitOnFirstShow(*dialog_);
     iniview::CompleteOnlyWhatIsTyped(*dialog_);
+    iniview::AcceptWhatIsTyped(*dialog_);
     configure();
     return *dialog_;
 }
