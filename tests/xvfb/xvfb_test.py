@@ -793,19 +793,20 @@ class HeldF5(ViewerTest):
         self.xdotool("click", "1")
         self.settled_screen()
         self.xdotool("key", "--delay", "0", *(["F5"] * 20))
-        # Settled: no further read within a second.
+        # The press, the first F5 at once, and one more read for the presses that came while
+        # it ran: three reads at least, however slow the machine.
+        wait_for("the presses' reads", lambda: self.leases() >= 3 or None)
+        # Then settled: no further read for two seconds.
         count = self.leases()
         deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
-            time.sleep(1.0)
+            time.sleep(2.0)
             now = self.leases()
             if now == count:
                 break
             count = now
-        # The press, the first F5, then one more read for the presses that came while each
-        # read ran. xdotool's twenty presses may reach a busy machine's window over more than
-        # one read, so they may make a read or two more; one read a press would make 21.
-        self.assertGreaterEqual(count, 3)
+        # xdotool's twenty presses may reach a busy machine's window over more than one read,
+        # each making one more read at most; one read a press would make 21.
         self.assertLessEqual(count, 6)
         self.close_window(window)
         self.assert_ends_with(0)
