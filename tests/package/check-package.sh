@@ -124,7 +124,7 @@ if command -v appstreamcli >/dev/null; then
     report=$(appstreamcli validate-tree --no-net "$root" 2>&1)
     status=$?
     [ "$status" -eq 0 ] || fail "appstreamcli validate-tree exit status $status: $report"
-    echo "$report" | grep -q "$(basename "$metainfo")" ||
+    grep -q "$(basename "$metainfo")" <<<"$report" ||
         fail "appstreamcli validate-tree did not find the metainfo file: $report"
 else
     fail "appstreamcli is not installed (scripts/setup --test installs appstream)"
@@ -141,15 +141,18 @@ if [ -f "$root/$metainfo" ]; then
         "$(grep -o '<release version="[^"]*"' "$root/$metainfo" | head -1 | cut -d'"' -f2)"
 fi
 if [ -f "$root/usr/share/man/man1/iniview.1.gz" ]; then
-    zcat "$root/usr/share/man/man1/iniview.1.gz" | head -1 | grep -qF "\"iniview $version\"" ||
+    first=$(zcat "$root/usr/share/man/man1/iniview.1.gz" | head -1)
+    grep -qF "\"iniview $version\"" <<<"$first" ||
         fail "iniview(1) does not name version $version"
 fi
 
 # dpkg-shlibdeps found the libraries the binary links; the platform plugins are added by hand.
+# (Searched in a here-string, not a pipe: under pipefail, a grep -q that stops at its match
+# before echo has written every line fails the pipeline with echo's SIGPIPE.)
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort)
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
-    echo "$names" | grep -qxF "$package" || fail "Depends lacks $package: $depends"
+    grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
 done
 expect "Package" iniview "$(dpkg-deb -f "$deb" Package)"
 expect "Version" "$version" "$(dpkg-deb -f "$deb" Version)"
