@@ -785,6 +785,8 @@ class HeldF5(ViewerTest):
         window = self.main_window()
         self.open_dialog(window)
         self.type_and_enter(path, "10")
+        # The read first: the closing dialog's pixels may stand on the first row for a moment.
+        wait_for("the press's read", lambda: self.leases() >= 1 or None)
         wait_for("the file item", lambda: self.outline_filled(window))
         self.assertEqual(self.leases(), 1)
         # A click on the outline gives the window the focus, as no window manager does here.
