@@ -295,7 +295,11 @@ TEST_F(TOpenDialogTest, ListsAndCompletesWithoutOpeningTheFilesItShows)
             dialog->setViewMode(QFileDialog::Detail);
             auto *view = dialog->findChild<QAbstractItemView *>("treeView");
             const auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
-            (void)QTest::qWaitFor([&rows] { return rows() > 0; });
+            // The folder's rows, not those of the drives shown before the view reaches it.
+            const auto inFolder = [view, &folder] {
+                return view->rootIndex().data(QFileSystemModel::FilePathRole).toString() == folder;
+            };
+            (void)QTest::qWaitFor([&rows, &inFolder] { return inFolder() && rows() > 0; });
             for (int seen = -1; seen != rows();) {
                 seen = rows();
                 QTest::qWait(30);

@@ -793,6 +793,13 @@ class HeldF5(ViewerTest):
         self.xdotool("mousemove", "--window", str(window.id), str(FIRST_ROW[0] + 10),
                      str(FIRST_ROW[1] + 6))
         self.xdotool("click", "1")
+
+        # The keys go where the X input focus is; while it moves it is a number, no window.
+        def focused():
+            held = self.server.display.get_input_focus().focus
+            return not isinstance(held, int) and held.id == window.id
+
+        wait_for("the window to take the focus", focused)
         self.settled_screen()
         self.xdotool("key", "--delay", "0", *(["F5"] * 20))
         # The press, the first F5 at once, and one more read for the presses that came while
