@@ -15,6 +15,7 @@
 #include "core/lines/TextBuffer.h"
 #include "core/lines/UsableCpus.h"
 #include "core/tree/OutlineTree.h"
+#include "outline/BuildOutlineLines.h"
 #include "outline/LoadOutlineLines.h"
 
 #include <benchmark/benchmark.h>
@@ -139,6 +140,37 @@ void benchLoadConvert(benchmark::State &state, const std::string &path)
     }
     state.counters["lines"] = static_cast<double>(count);
     finish(state, path);
+}
+
+// Converting alone, on a list loaded once: each round converts a copy of the loaded lines whose
+// records are copied before the clock starts, as the program does (`threads` 0) or with
+// `threads` threads (1: in one pass), whatever the list's length and the CPUs: where the
+// crossover lies.
+void convertIn(benchmark::State &state, const std::string &path, std::size_t threads)
+{
+    TStringList loaded;
+    loaded.LoadFromFile(path);
+    loaded.Insert(0, path);
+    std::size_t count = 0;
+    for (auto _ : state) {
+        TStringList lines = loaded;
+        lines.Exchange(0, 0); // the list's own records from here on
+        const auto start = Clock::now();
+        if (threads == 0)
+            BuildOutlineLines(lines);
+        else
+            lines.KeepTrimmed(
+                1, [](const TStringList::Trim &trim) { return trim.bracketed ? 1 : 2; }, threads);
+        state.SetIterationTime(secondsSince(start));
+        count = lines.Count();
+    }
+    state.counters["lines"] = static_cast<double>(count);
+    finish(state, path);
+}
+
+void benchConvert(benchmark::State &state, const std::string &path)
+{
+    convertIn(state, path, 0);
 }
 
 void benchLoadConvertPlace(benchmark::State &state, const std::string &path)
@@ -331,8 +363,8 @@ double maximum(const std::vector<double> &values)
     return *std::max_element(values.begin(), values.end());
 }
 
-void add(const std::string &name, void (*bench)(benchmark::State &, const std::string &),
-    const std::string &path, std::int64_t iterations)
+template<typename Bench>
+void add(const std::string &name, Bench bench, const std::string &path, std::int64_t iterations)
 {
     auto *registered = benchmark::RegisterBenchmark(name.c_str(), bench, path)
                            ->UseManualTime()
@@ -359,6 +391,15 @@ void registerFile(const std::string &path)
     add("CompareAgain/" + file, benchCompareAgain, path, 0);
     add("LoadConvert/" + file, benchLoadConvert, path, 0);
     add("LoadConvertPlace/" + file, benchLoadConvertPlace, path, 0);
+    add("Convert/" + file, benchConvert, path, 0);
+    for (const std::size_t threads : { 1, 2, 3, 4 }) {
+        add(
+            "ConvertIn" + std::to_string(threads) + "/" + file,
+            [threads](benchmark::State &state, const std::string &named) {
+                convertIn(state, named, threads);
+            },
+            path, 0);
+    }
     add("ExpandAll/" + file, benchExpandAll, path, 0);
     add("Destroy/" + file, benchDestroy, path, destroyRuns);
 }

@@ -105,8 +105,9 @@ public:
     // bytes need not be in the cache: in one pass, or for a long list in parts by `threads`
     // threads at once (0: as the list's length and the CPUs this process may use suit; 1: in
     // one pass), each part kept within its own records, which are then moved together. The
-    // result is the same; `tabsOf` is then called on several threads at once, and again for a
-    // line that needs more tabs than a record holds.
+    // result is the same. `tabsOf` may be called on several threads at once, for the blank
+    // lines too (what it gives for them is not used), and again for a line that needs more
+    // tabs than a record holds.
     template<typename TabsOf>
     void KeepTrimmed(std::size_t first, TabsOf &&tabsOf, std::size_t threads = 0);
     // Removes every line from `count` on; does nothing when the list is not longer.
@@ -149,6 +150,20 @@ private:
             return trimBytes(index);
         return { line.Lead(), line.Length() - line.Lead() - line.Trail(), line.Bracketed() };
     }
+    // KeepTrimmed over records [from, to) of `records`, this list's own records: each kept line
+    // is put down over the blank ones before it, never below `from`; returns the end of those
+    // kept. A kept line that needs more tabs than a record holds is left to `deep(at, index)`,
+    // which must put line `index` at `at`, as its record is not written there. Reads no byte of
+    // a line and changes nothing but the records [from, to), unless a line starts or ends with
+    // hundreds of blanks.
+    template<typename TabsOf, typename Deep>
+    std::size_t keepTrimmedRun(iniview::LineRecord *records, std::size_t from, std::size_t to,
+        TabsOf &tabsOf, Deep &deep) const;
+    // The one line `index` that keepTrimmedRun cannot keep from its record alone, put at `at`;
+    // returns the end of the kept lines after it. Kept apart so that the run's loop stays small.
+    template<typename TabsOf, typename Deep>
+    std::size_t keepRareLine(iniview::LineRecord *records, std::size_t at, std::size_t index,
+        TabsOf &tabsOf, Deep &deep) const;
     // KeepTrimmed in parts; false, with nothing changed, where the list is too short for parts
     // to pay or there is no memory for them.
     template<typename TabsOf>
@@ -177,6 +192,50 @@ private:
     std::shared_ptr<iniview::TextBuffer> text_;
     std::shared_ptr<iniview::LineTable> lines_;
 };
+
+template<typename TabsOf, typename Deep>
+std::size_t TStringList::keepTrimmedRun(iniview::LineRecord *records, std::size_t from,
+    std::size_t to, TabsOf &tabsOf, Deep &deep) const
+{
+    // Every record is written, a blank line's too, and the cursor moves on only past a kept
+    // one: a blank line then costs no branch taken one time in a few, which no predictor
+    // guesses. What is written for a blank line is written over by the next kept one, or cut
+    // off at the end. The rare lines leave the loop, on a branch that is almost never taken.
+    std::size_t kept = from;
+    for (std::size_t index = from; index < to; ++index) {
+        const iniview::LineRecord line = records[index];
+        if (!line.EndsKnown()) [[unlikely]] {
+            kept = keepRareLine(records, kept, index, tabsOf, deep);
+            continue;
+        }
+        const std::size_t length = line.Length() - line.Lead() - line.Trail();
+        const std::size_t tabs = tabsOf(Trim { line.Lead(), length, line.Bracketed() });
+        if (tabs > iniview::LineRecord::maxIndent) [[unlikely]] {
+            kept = keepRareLine(records, kept, index, tabsOf, deep);
+            continue;
+        }
+        records[kept] = line.Trimmed(static_cast<unsigned>(tabs));
+        kept += length != 0;
+    }
+    return kept;
+}
+
+template<typename TabsOf, typename Deep>
+[[gnu::noinline]] std::size_t TStringList::keepRareLine(iniview::LineRecord *records,
+    std::size_t at, std::size_t index, TabsOf &tabsOf, Deep &deep) const
+{
+    const iniview::LineRecord line = records[index];
+    const Trim trim = trimOf(index);
+    if (trim.length == 0)
+        return at;
+    const std::size_t tabs = tabsOf(trim);
+    if (tabs > iniview::LineRecord::maxIndent)
+        deep(at, index);
+    else
+        records[at] = iniview::LineRecord::Of(line.Offset() + trim.first,
+            bytesOf(line).substr(trim.first, trim.length), static_cast<unsigned>(tabs));
+    return at + 1;
+}
 
 template<typename TabsOf>
 bool TStringList::keepTrimmedInParts(std::size_t first, TabsOf &tabsOf, std::size_t threads)
@@ -209,33 +268,24 @@ bool TStringList::keepTrimmedInParts(std::size_t first, TabsOf &tabsOf, std::siz
         parts.back().to = k + 1 == threads ? count : first + (count - first) / threads * (k + 1);
     }
     iniview::LineTable &lines = writableLines();
+    iniview::LineRecord *const records = &lines[0];
     std::atomic<std::size_t> next = 0;
     iniview::RunOnThreads(threads, [&]() noexcept {
         for (std::size_t k; (k = next.fetch_add(1)) < parts.size();) {
             Part &part = parts[k];
             // Each kept line goes down over the blank ones of its own part, never further, so
-            // no part reads what another writes.
-            std::size_t to = part.from;
-            for (std::size_t index = part.from; index < part.to; ++index) {
-                const iniview::LineRecord line = lines[index];
-                const Trim trim = trimOf(index);
-                if (trim.length == 0)
-                    continue;
-                const std::size_t tabs = tabsOf(trim);
-                if (tabs > iniview::LineRecord::maxIndent) {
-                    try {
-                        part.deep.push_back(to - part.from);
-                    } catch (const std::bad_alloc &) {
-                        part.outOfMemory = true;
-                    }
-                    lines[to++] = line;
-                } else if (line.EndsKnown()) {
-                    lines[to++] = line.Trimmed(static_cast<unsigned>(tabs));
-                } else {
-                    lines[to++] = iniview::LineRecord::Of(line.Offset() + trim.first,
-                        bytesOf(line).substr(trim.first, trim.length), static_cast<unsigned>(tabs));
+            // no part reads what another writes. A line that needs more tabs than a record holds
+            // is kept as it was and put once the parts are together, as putting it may add to
+            // the text.
+            auto deep = [&](std::size_t at, std::size_t index) {
+                try {
+                    part.deep.push_back(at - part.from);
+                } catch (const std::bad_alloc &) {
+                    part.outOfMemory = true;
                 }
-            }
+                records[at] = records[index];
+            };
+            const std::size_t to = keepTrimmedRun(records, part.from, part.to, tabsOf, deep);
             part.kept = to - part.from;
         }
     });
@@ -267,27 +317,13 @@ void TStringList::KeepTrimmed(std::size_t first, TabsOf &&tabsOf, std::size_t th
     if (keepTrimmedInParts(first, tabsOf, threads))
         return;
     iniview::LineTable &lines = writableLines();
-    std::size_t kept = first;
-    for (std::size_t index = first; index < count; ++index) {
-        const iniview::LineRecord line = lines[index];
-        if (line.EndsKnown()) {
-            const std::size_t length = line.Length() - line.Lead() - line.Trail();
-            if (length == 0)
-                continue;
-            const std::size_t tabs = tabsOf(Trim { line.Lead(), length, line.Bracketed() });
-            if (tabs <= iniview::LineRecord::maxIndent) {
-                lines[kept++] = line.Trimmed(static_cast<unsigned>(tabs));
-                continue;
-            }
-        } else if (trimBytes(index).length == 0) {
-            continue;
-        }
-        // The lines passed over may still name the bytes of lines kept before, so the line
-        // put here first names none, lest its text be written over theirs.
-        if (kept != index)
-            lines[kept] = iniview::LineRecord::Of(line.Offset(), {}, 0);
-        putTrimmedBytes(kept, tabsOf(Trimmed(index)), index);
-        ++kept;
-    }
+    // The lines passed over may still name the bytes of lines kept before, so the line put
+    // here first names none, lest its text be written over theirs.
+    auto deep = [&](std::size_t at, std::size_t index) {
+        if (at != index)
+            lines[at] = iniview::LineRecord::Of(lines[index].Offset(), {}, 0);
+        putTrimmedBytes(at, tabsOf(Trimmed(index)), index);
+    };
+    const std::size_t kept = keepTrimmedRun(&lines[0], first, count, tabsOf, deep);
     Truncate(kept);
 }
