@@ -241,6 +241,37 @@ TEST(TStringList, KeepsTrimmedLinesEachWithBytesOfItsOwn)
     }
 }
 
+// What `tabsOf` gives for a blank line is never used: a blank line goes however many tabs it
+// would get, more than a record holds included, and in parts as in one pass.
+TEST(TStringList, KeepsNoBlankLineWhateverItsTabs)
+{
+    const auto tabsOf = [](const TStringList::Trim &) -> std::size_t { return 200; };
+    const std::string tabs(200, '\t');
+    const std::string many(300, ' ');
+    const struct
+    {
+        const char *name;
+        std::string text;
+        Lines kept;
+    } cases[] = {
+        { "blank lines between and after", "top\n\n \nk\n\t\n", { "top", tabs + "k" } },
+        { "nothing but blank lines after the first", "top\n\n  \n\t\n", { "top" } },
+        { "hundreds of blanks", "top\n" + many + "\n x" + many + "\n" + many + "\n",
+            { "top", tabs + "x" } },
+        { "a blank line last of many", "top\na\n\nb\n \nc\n\n",
+            { "top", tabs + "a", tabs + "b", tabs + "c" } },
+    };
+    for (const std::size_t threads : { 1, 2, 3 }) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            TStringList list;
+            list.SetText(c.text);
+            list.KeepTrimmed(1, tabsOf, threads);
+            EXPECT_EQ(linesOf(list), c.kept);
+        }
+    }
+}
+
 // Kept in parts, every list comes out as in one pass: blank lines and runs of them on both
 // sides of every edge between parts, hundreds of blanks around a line, lines kept before
 // `first`, and a list whose records another list still shares.
