@@ -26,10 +26,10 @@ constexpr std::size_t spareBytes = 4096;
 // A text is split this many bytes at a time, so each stretch is split while in the cache.
 constexpr std::size_t splitStretch = std::size_t(256) << 10;
 
-// Converting in parts moves the kept records once more, so it pays only from this many lines
-// for each thread and with this many threads or more (measured, see bench/README.md).
+// Converting in parts moves the kept records of every part but the first once more, so it
+// pays only from this many lines for each thread, two threads on two CPUs included (measured,
+// see bench/README.md).
 constexpr std::size_t linesPerThread = std::size_t(1) << 18;
-constexpr std::size_t leastThreads = 3;
 
 // A text of more bytes than a record can place cannot be in memory anyway.
 void checkFits(std::uint64_t offset, std::size_t size)
@@ -42,8 +42,7 @@ void checkFits(std::uint64_t offset, std::size_t size)
 
 std::size_t TStringList::threadsToKeepTrimmed(std::size_t lines)
 {
-    const std::size_t threads = iniview::ThreadsFor(lines, linesPerThread);
-    return threads >= leastThreads ? threads : 1;
+    return iniview::ThreadsFor(lines, linesPerThread);
 }
 
 void TStringList::outOfBounds(std::size_t index)
