@@ -70,13 +70,17 @@ std::size_t OutlinePlacement::InTurn()
     // the first `depth` levels.
     std::vector<Item> path(16);
     std::size_t depth = 0;
+    // `far` has room for this many more entries, at least one per item on the path, so that
+    // closing them never allocates.
+    std::size_t room = 0;
     // Every item placed gets its end here, once the first item after its descendants is known.
-    // `far` has room for an entry per item on the path, so this never fails.
     auto closeDownTo = [&](std::size_t level, Item end) {
         while (depth > level) {
             const Item item = path[--depth];
-            if (!nodes_.SetEnd(item, end))
+            if (!nodes_.SetEnd(item, end)) {
                 far.push_back({ item, end, static_cast<unsigned>(depth + 1) });
+                --room;
+            }
         }
     };
     std::size_t index = 0;
@@ -95,8 +99,10 @@ std::size_t OutlinePlacement::InTurn()
                 deep.emplace_back(item, static_cast<unsigned>(level + 1));
             if (depth == path.size())
                 path.resize(depth * 2);
-            if (far.capacity() - far.size() <= depth)
+            if (room <= depth) {
                 far.reserve(std::max(far.capacity() * 2, far.size() + depth + 1));
+                room = far.capacity() - far.size();
+            }
             path[depth++] = item;
         }
     } catch (...) {
