@@ -17,12 +17,8 @@ bool byLevelThenItem(const OutlineNodes::FarEnd &a, const OutlineNodes::FarEnd &
 
 void OutlineNodes::Clear()
 {
-    parents_.clear();
-    parents_.shrink_to_fit();
-    ends_.clear();
-    ends_.shrink_to_fit();
-    levels_.clear();
-    levels_.shrink_to_fit();
+    nodes_.clear();
+    nodes_.shrink_to_fit();
     deepLevels_.clear();
     deepLevels_.shrink_to_fit();
     farEnds_.clear();
@@ -32,21 +28,12 @@ void OutlineNodes::Clear()
 void OutlineNodes::Resize(std::size_t count)
 {
     Clear();
-    try {
-        parents_.resize(count);
-        ends_.resize(count);
-        levels_.resize(count);
-    } catch (...) {
-        Clear();
-        throw;
-    }
+    nodes_.resize(count);
 }
 
 void OutlineNodes::Truncate(std::size_t count)
 {
-    parents_.resize(std::min(count, parents_.size()));
-    ends_.resize(std::min(count, ends_.size()));
-    levels_.resize(std::min(count, levels_.size()));
+    nodes_.resize(std::min(count, nodes_.size()));
     const auto beyond = [count](Item item) { return item >= count; };
     std::erase_if(
         deepLevels_, [&](const std::pair<Item, unsigned> &entry) { return beyond(entry.first); });

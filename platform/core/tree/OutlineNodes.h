@@ -43,7 +43,7 @@ public:
         unsigned level;
     };
 
-    std::size_t Size() const { return levels_.size(); }
+    std::size_t Size() const { return nodes_.size(); }
     // Removes all items and gives their memory back.
     void Clear();
     // Removes all items, then makes room for `count` items whose records are to be written
@@ -55,31 +55,31 @@ public:
 
     unsigned Level(Item item) const
     {
-        const unsigned level = levels_[item] & levelMask;
+        const unsigned level = nodes_[item].level & levelMask;
         return level < deep ? level : deepLevel(item);
     }
     // The level in the item's own byte: its level, or `deep` for a level kept apart.
-    unsigned ShallowLevel(Item item) const { return levels_[item] & levelMask; }
+    unsigned ShallowLevel(Item item) const { return nodes_[item].level & levelMask; }
     // The parent, or `none` for a top item.
     Item Parent(Item item) const
     {
-        const unsigned up = parents_[item];
+        const unsigned up = nodes_[item].parent;
         if (up != 0 && up != far)
             return item - up;
         return up == 0 ? none : farParent(item);
     }
     Item End(Item item) const
     {
-        const unsigned down = ends_[item];
+        const unsigned down = nodes_[item].end;
         return down != far ? item + down : farEnd(item);
     }
     // A far end is never the item's own end plus one.
-    bool HasChildren(Item item) const { return ends_[item] > 1; }
-    bool Expanded(Item item) const { return levels_[item] & expandedFlag; }
+    bool HasChildren(Item item) const { return nodes_[item].end > 1; }
+    bool Expanded(Item item) const { return nodes_[item].level & expandedFlag; }
     void SetExpanded(Item item, bool expanded)
     {
-        levels_[item] = static_cast<std::uint8_t>(
-            (levels_[item] & levelMask) | (expanded ? expandedFlag : 0u));
+        std::uint8_t &level = nodes_[item].level;
+        level = static_cast<std::uint8_t>((level & levelMask) | (expanded ? expandedFlag : 0u));
     }
 
     // For a placement, which writes each item on one thread while other threads write others.
@@ -87,26 +87,18 @@ public:
     // item + 1. A level of `deep` or more also goes into the table passed to SetDeepLevels.
     void Place(Item item, Item parent, std::size_t level)
     {
-        SetParent(item, parent);
-        ends_[item] = 1;
-        SetLevel(item, level);
+        nodes_[item] = { parentDistance(item, parent), 1, levelByte(level) };
     }
-    void SetParent(Item item, Item parent)
-    {
-        parents_[item] = parent == none ? 0 : distance(parent, item);
-    }
+    void SetParent(Item item, Item parent) { nodes_[item].parent = parentDistance(item, parent); }
     // Sets the item's end; false when it is far, so that a FarEnd for it must go into the
     // table passed to SetFarEnds.
     bool SetEnd(Item item, Item end)
     {
-        ends_[item] = distance(item, end);
-        return ends_[item] != far;
+        nodes_[item].end = distance(item, end);
+        return nodes_[item].end != far;
     }
     // Writes the item's level byte alone, collapsed: `level`, or `deep` for one kept apart.
-    void SetLevel(Item item, std::size_t level)
-    {
-        levels_[item] = static_cast<std::uint8_t>(level < deep ? level : deep);
-    }
+    void SetLevel(Item item, std::size_t level) { nodes_[item].level = levelByte(level); }
     // The levels of the items placed at `deep` or more, in item order.
     void SetDeepLevels(std::vector<std::pair<Item, unsigned>> &&levels) noexcept;
     // The far ends of the items placed, in any order.
@@ -117,18 +109,35 @@ private:
     static constexpr unsigned levelMask = 0x7f;
     static constexpr unsigned expandedFlag = 0x80;
 
+    // One item's record, unaligned so that it takes five bytes.
+#pragma pack(push, 1)
+    struct Node
+    {
+        std::uint16_t parent; // the distance back, 0 for none
+        std::uint16_t end; // the distance on
+        std::uint8_t level; // with expandedFlag
+    };
+#pragma pack(pop)
+    static_assert(sizeof(Node) == 5);
+
     static std::uint16_t distance(Item from, Item to)
     {
         return static_cast<std::uint16_t>(to - from < far ? to - from : far);
+    }
+    static std::uint16_t parentDistance(Item item, Item parent)
+    {
+        return parent == none ? 0 : distance(parent, item);
+    }
+    static std::uint8_t levelByte(std::size_t level)
+    {
+        return static_cast<std::uint8_t>(level < deep ? level : deep);
     }
     unsigned deepLevel(Item item) const;
     Item farEnd(Item item) const;
     Item farParent(Item item) const;
 
     // Written whole by a placement, so not cleared before.
-    std::vector<std::uint16_t, RawBlockAllocator<std::uint16_t>> parents_; // 0: none
-    std::vector<std::uint16_t, RawBlockAllocator<std::uint16_t>> ends_;
-    std::vector<std::uint8_t, RawBlockAllocator<std::uint8_t>> levels_; // with expandedFlag
+    std::vector<Node, RawBlockAllocator<Node>> nodes_;
     std::vector<std::pair<Item, unsigned>> deepLevels_; // in item order
     std::vector<FarEnd> farEnds_; // by level, then item
 };
