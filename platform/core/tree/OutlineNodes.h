@@ -83,11 +83,13 @@ public:
     }
 
     // For a placement, which writes each item on one thread while other threads write others.
-    // Places `item` collapsed at `level`, below `parent` (`none` for a top item), ending at
-    // item + 1. A level of `deep` or more also goes into the table passed to SetDeepLevels.
+    // Places `item` collapsed at `level`, below `parent` (`none` for a top item); its end is
+    // left to SetEnd. A level of `deep` or more also goes into the table passed to
+    // SetDeepLevels.
     void Place(Item item, Item parent, std::size_t level)
     {
-        nodes_[item] = { parentDistance(item, parent), 1, levelByte(level) };
+        nodes_[item].parent = parentDistance(item, parent);
+        nodes_[item].level = levelByte(level);
     }
     void SetParent(Item item, Item parent) { nodes_[item].parent = parentDistance(item, parent); }
     // Sets the item's end; false when it is far, so that a FarEnd for it must go into the
