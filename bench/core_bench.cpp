@@ -8,6 +8,7 @@
 // Every benchmark times itself (manual time, wall clock) so that setting up and tearing down
 // what it measures stays out of the figure.
 
+#include "core/lines/LineSplitter.h"
 #include "core/lines/LineTable.h"
 #include "core/lines/ReadLines.h"
 #include "core/lines/ReadOnlyFile.h"
@@ -107,6 +108,30 @@ void benchReadInTurn(benchmark::State &state, const std::string &path)
 void benchReadInParts(benchmark::State &state, const std::string &path)
 {
     readLinesIn(state, path, std::max<std::size_t>(UsableCpus(), 2));
+}
+
+// Splitting alone, the CPU's share of a load: the file's bytes already in memory, split in the
+// stretches a thread reading in turn splits, into a table whose pages earlier runs touched.
+void benchSplit(benchmark::State &state, const std::string &path)
+{
+    constexpr std::size_t stretch = std::size_t(256) << 10;
+    TStringList loaded;
+    loaded.LoadFromFile(path);
+    const auto text = loaded.SharedText();
+    LineTable lines;
+    for (auto _ : state) {
+        lines.Reset(0, 0);
+        const auto start = Clock::now();
+        LineSplitter splitter(lines);
+        for (std::size_t from = 0; from < text->Size(); from += stretch)
+            splitter.Split(text->Data(), from, std::min(text->Size(), from + stretch));
+        splitter.Finish(text->Data());
+        state.SetIterationTime(secondsSince(start));
+    }
+    state.counters["lines"] = static_cast<double>(lines.Size());
+    state.counters["ns_per_line"] = benchmark::Counter(static_cast<double>(lines.Size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    finish(state, path);
 }
 
 // What reading a file without a lease adds: its bytes read again in stretches and compared
@@ -356,6 +381,7 @@ void registerFile(const std::string &path)
     add("Load/" + file, benchLoad, path, 0);
     add("ReadInTurn/" + file, benchReadInTurn, path, 0);
     add("ReadInParts/" + file, benchReadInParts, path, 0);
+    add("Split/" + file, benchSplit, path, 0);
     add("CompareAgain/" + file, benchCompareAgain, path, 0);
     add("LoadConvert/" + file, benchLoadConvert, path, 0);
     add("LoadConvertPlace/" + file, benchLoadConvertPlace, path, 0);

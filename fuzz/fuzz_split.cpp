@@ -1,6 +1,7 @@
 // Splitting a text into lines: SetText and LoadFromFile against a plain reference.
 #include "Check.h"
 
+#include "core/lines/LineScan.h"
 #include "core/lines/LineSplitter.h"
 #include "core/lines/LineTable.h"
 #include "core/lines/ReadLines.h"
@@ -129,6 +130,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             Require(std::string_view(text.data() + stretches[i].Offset(), stretches[i].Length())
                     == lines.Body(i),
                 "a split in stretches gives the same lines");
+    }
+
+    // Scanned with the narrow vectors and with the widest this CPU runs, the lines that a break
+    // ends come out as SetText gives them, each record as its bytes make it.
+    for (const ScanVectors vectors : { ScanVectors::Narrow, WidestScanVectors() }) {
+        LineTable scanned;
+        ScanLines(text.data(), 0, text.size(), false, 0, scanned, vectors);
+        Require(scanned.Size() == lines.Count() || scanned.Size() + 1 == lines.Count(),
+            "a scan gives every line that a break ends");
+        for (std::size_t i = 0; i < scanned.Size(); ++i) {
+            const LineRecord &record = scanned[i];
+            const std::string_view bytes(text.data() + record.Offset(), record.Length());
+            const LineRecord fresh = LineRecord::Of(record.Offset(), bytes, 0);
+            Require(bytes == lines.Body(i), "a scan gives the lines of SetText");
+            Require(record.Lead() == fresh.Lead() && record.Trail() == fresh.Trail()
+                    && record.Bracketed() == fresh.Bracketed() && record.Indent() == 0,
+                "a scan knows the ends of each line as its bytes tell them");
+        }
     }
 
     // A file load splits exactly as SetText does.

@@ -91,13 +91,6 @@ void LineTable::grow(std::size_t count)
     reallocate(GrownCapacity(capacity_, front_ + count, 16));
 }
 
-void LineTable::Extend(std::size_t count)
-{
-    if (front_ + size_ + count > capacity_)
-        grow(size_ + count);
-    size_ += count;
-}
-
 void LineTable::Write(std::size_t at, const LineTable &other)
 {
     if (other.size_)

@@ -39,6 +39,13 @@ public:
         const unsigned ends = endsOf(bytes);
         return LineRecord(at, size, tabs, ends & 255, (ends >> 8) & 255, ends >> 16);
     }
+    // The record of `length` bytes at `at` that Of would make, their ends counted elsewhere:
+    // `lead` and `trail` blanks, both below `maxBlanks`, and `bracketed` as Bracketed() tells.
+    static LineRecord Counted(
+        std::uint64_t at, std::uint64_t length, unsigned lead, unsigned trail, bool bracketed)
+    {
+        return LineRecord(at, length, 0, lead, trail, bracketed);
+    }
     // This record with its bytes cut down to the part between Lead() and Trail(), after
     // `tabs` tabs (at most `maxIndent`). Both must be below `maxBlanks`.
     LineRecord Trimmed(unsigned tabs) const
@@ -126,8 +133,21 @@ public:
             grow(size_ + 1);
         data_[front_ + size_++] = record;
     }
+    // Makes room for `count` more records at the end, growing as PushBack does, and returns
+    // where they go; Extend then adds those written.
+    LineRecord *Room(std::size_t count)
+    {
+        if (front_ + size_ + count > capacity_)
+            grow(size_ + count);
+        return data_ + front_ + size_;
+    }
     // Adds `count` records at the end, unwritten: each must be written before it is read.
-    void Extend(std::size_t count);
+    void Extend(std::size_t count)
+    {
+        if (front_ + size_ + count > capacity_)
+            grow(size_ + count);
+        size_ += count;
+    }
     // Writes the records of `other` over records [at, at + other.Size()), which must exist.
     void Write(std::size_t at, const LineTable &other);
     // Moves records [from, from + count) to [to, to + count), all of which exist.

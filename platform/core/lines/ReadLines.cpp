@@ -41,6 +41,10 @@ constexpr std::size_t twoThreadsFrom = std::size_t(64) << 20;
 // The first reservation when the whole text cannot be reserved at once; the buffer then grows.
 constexpr std::size_t firstReserve = std::size_t(64) << 20;
 // What FileHolds reads again at a time, into a buffer of each thread's own.
+// How far ahead of the joins reading may run, in parts for each thread. Without a bound, a
+// thread stopped for a few milliseconds on a busy machine left the others reading on: at 1 GiB
+// on 15 CPUs, 50 to 150 MiB of records at once waited in their tables to be joined.
+constexpr std::size_t aheadParts = 2;
 constexpr std::size_t compareStretch = std::size_t(256) << 10;
 
 // The most bytes a text can take: no more than the machine's memory and swap, nor than a
@@ -111,11 +115,13 @@ Outcome readInTurn(ReadOnlyFile &file, TextBuffer &text, LineSplitter &splitter,
 
 // What the threads reading one file in parts share. Part i is the stretch
 // [i * stretch, (i + 1) * stretch): each thread takes the next one, reads it into its place in
-// the text and splits it into records of its own. No thread waits for another: whichever
-// thread finishes a part joins, in file order, every finished part that the parts before it
-// allow (its place in the table is then known, and the lines that run across its edges are
-// completed), and each thread copies the records of the parts it read into the table once
-// they are joined; what is left when the threads are done is copied after them.
+// the text and splits it into records of its own. No thread takes turns with another:
+// whichever thread finishes a part joins, in file order, every finished part that the parts
+// before it allow (its place in the table is then known, and the lines that run across its
+// edges are completed), and each thread copies the records of the parts it read into the
+// table once they are joined; what is left when the threads are done is copied after them. A
+// thread waits only when it would run too far ahead of the joins, behind a thread the system
+// has stopped, so the records waiting to be joined stay bounded.
 class Reading
 {
 public:
@@ -129,6 +135,7 @@ public:
         , stretch_(stretch)
         , parts_(room / stretch + (room % stretch ? 1 : 0))
         , limit_(room)
+        , ahead_(aheadParts * threads)
     {
         makeTables(threads);
     }
@@ -167,6 +174,13 @@ private:
         return std::min(stretch_, room_ - index * stretch_);
     }
     void readPart(std::size_t index, Own &own);
+    // Holds a thread back from part `index` while it is too far ahead of the parts joined:
+    // behind a thread the system has stopped for a while, the others would otherwise read on,
+    // each part's records waiting in a table of their own. False when the part is past the
+    // text's end and is not to be read.
+    bool waitForJoins(std::size_t index, Own &own);
+    // Wakes the threads held back, after a join, a stop or a failure.
+    void progressed() noexcept;
     // Joins the finished parts that may be, unless another thread is joining: that one looks
     // again once it is done, so no finished part is left behind.
     void joinFinished();
@@ -190,6 +204,8 @@ private:
     std::atomic<std::size_t> taken_ = 0;
     std::atomic<std::size_t> next_ = 0; // the next part to take
     std::atomic<std::size_t> limit_; // no part from here on is read: the text has ended
+    const std::size_t ahead_; // how many parts reading may run ahead of the joins
+    std::atomic<std::size_t> progress_ = 0; // changes with every join, stop and failure
     std::mutex joining_; // held while parts are joined
     std::atomic<std::size_t> joined_ = 0; // the parts joined, in order
     std::atomic<bool> stopped_ = false; // no part is joined before Finish
@@ -202,11 +218,9 @@ private:
 void Reading::makeTables(std::size_t threads) noexcept
 {
     try {
-        // Two for each thread, as it reads its next part while its last waits to be joined,
-        // and more for a large file, whose parts wait longer behind a thread the system has
-        // held up (up to a sixth of them here, on a machine shared with other work). Only the
-        // records written take memory.
-        const std::size_t count = std::min(std::max(2 * threads, parts_.size() / 4), parts_.size());
+        // As many as can wait to be joined, and one for each thread's part being read. Only
+        // the records written take memory.
+        const std::size_t count = std::min((aheadParts + 1) * threads, parts_.size());
         made_.reserve(count);
         while (made_.size() < count) {
             LineTable table;
@@ -267,6 +281,7 @@ bool Reading::joinOne(Part &part, std::size_t index, bool mayGrow)
 void Reading::join()
 {
     std::size_t index = joined_.load();
+    const std::size_t joinedBefore = index;
     while (!outcome_.ended && index < parts_.size() && parts_[index].done.load()) {
         if (!joinOne(parts_[index], index, false)) {
             stalled_ = true;
@@ -276,6 +291,8 @@ void Reading::join()
     }
     if (stalled_ || outcome_.ended)
         stopped_.store(true);
+    if (index > joinedBefore || stopped_.load())
+        progressed();
 }
 
 void Reading::joinFinished()
@@ -321,6 +338,28 @@ void Reading::fail() noexcept
             failure_ = std::current_exception();
     }
     limit_.store(0, std::memory_order_relaxed);
+    progressed();
+}
+
+bool Reading::waitForJoins(std::size_t index, Own &own)
+{
+    for (;;) {
+        // Read before the state it guards, so a change after the look ends the wait.
+        const std::size_t seen = progress_.load();
+        if (index * stretch_ >= limit_.load())
+            return false;
+        if (index < joined_.load() + ahead_ || stopped_.load())
+            return true;
+        joinFinished();
+        copyJoined(own);
+        progress_.wait(seen);
+    }
+}
+
+void Reading::progressed() noexcept
+{
+    progress_.fetch_add(1);
+    progress_.notify_all();
 }
 
 void Reading::Work() noexcept
@@ -333,6 +372,8 @@ void Reading::Work() noexcept
             const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
             if (index >= parts_.size()
                 || index * stretch_ >= limit_.load(std::memory_order_relaxed))
+                return;
+            if (!waitForJoins(index, own))
                 return;
             readPart(index, own);
             joinFinished();

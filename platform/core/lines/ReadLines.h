@@ -24,11 +24,12 @@ class TextBuffer;
 // splits each into the table. Several (`threads` 0: as the size and the CPUs this process may
 // use suit, see ThreadsFor) take the file's parts of `stretch` bytes (0: one huge page), each
 // as it comes, read each into its place in the text and split it into records of their own
-// while its bytes are in the cache; no thread waits for another: the parts are joined in file
-// order by whichever thread finishes one that the parts before it allow, and their records are
-// copied into the table by any thread. No part after the end of the text is read, however many
-// threads read. Where threads cannot be started, those that did, this one among them, read it
-// all.
+// while its bytes are in the cache; no thread takes turns with another: the parts are joined
+// in file order by whichever thread finishes one that the parts before it allow, and their
+// records are copied into the table by any thread. A thread waits only when it has run two
+// parts per thread ahead of the joins, so the records waiting to be joined stay bounded. No
+// part after the end of the text is read, however many threads read. Where threads cannot be
+// started, those that did, this one among them, read it all.
 //
 // Returns whether the text ended at a NUL. Raises EFOpenError on a read error and EOutOfMemory
 // when the text or its lines do not fit; `text` and `lines` are then unspecified. Whether the

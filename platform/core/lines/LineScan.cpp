@@ -1,0 +1,261 @@
+#include "core/lines/LineScan.h"
+
+#include "core/failures/EOutOfMemory.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define INIVIEW_WIDE_SCAN 1
+#include <immintrin.h>
+#endif
+
+namespace iniview {
+
+namespace {
+
+constexpr std::size_t block = 64;
+
+// Bit i set where bytes[i] is an LF, a CR, a NUL or a blank (a space or a tab), for the 64
+// bytes at `bytes`.
+struct Marks
+{
+    std::uint64_t lf = 0;
+    std::uint64_t cr = 0;
+    std::uint64_t nul = 0;
+    std::uint64_t blank = 0;
+};
+
+// Inline: returned from a call, the marks would go through memory every block.
+inline __attribute__((always_inline)) Marks narrowMarks(const char *bytes)
+{
+    Marks marks;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lowest = _mm_set1_epi8(-1);
+    for (int part = 0; part < 4; ++part) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * part));
+        const int shift = 16 * part;
+        marks.lf |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)))) << shift;
+        marks.cr |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)))) << shift;
+        const __m128i blank
+            = _mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab));
+        marks.blank |= std::uint64_t(unsigned(_mm_movemask_epi8(blank))) << shift;
+        lowest = _mm_min_epu8(lowest, chunk);
+    }
+    // A NUL is rare: its marks are only made for a block that holds one.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(lowest, zero))) {
+        for (int part = 0; part < 4; ++part) {
+            const __m128i chunk
+                = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * part));
+            marks.nul |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero))))
+                << (16 * part);
+        }
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        marks.lf |= std::uint64_t(bytes[i] == '\n') << i;
+        marks.cr |= std::uint64_t(bytes[i] == '\r') << i;
+        marks.nul |= std::uint64_t(bytes[i] == '\0') << i;
+        marks.blank |= std::uint64_t((bytes[i] == ' ') | (bytes[i] == '\t')) << i;
+    }
+#endif
+    return marks;
+}
+
+#if INIVIEW_WIDE_SCAN
+// The same in two halves of 32 bytes. Not inlined on its own: the wide scan takes it in whole.
+__attribute__((target("avx2"))) Marks wideMarks(const char *bytes)
+{
+    Marks marks;
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i space = _mm256_set1_epi8(' ');
+    const __m256i tab = _mm256_set1_epi8('\t');
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + 32));
+    const auto mask = [](__m256i marked) __attribute__((target("avx2")))
+    {
+        return std::uint64_t(unsigned(_mm256_movemask_epi8(marked)));
+    };
+    marks.lf = mask(_mm256_cmpeq_epi8(low, lf)) | mask(_mm256_cmpeq_epi8(high, lf)) << 32;
+    marks.cr = mask(_mm256_cmpeq_epi8(low, cr)) | mask(_mm256_cmpeq_epi8(high, cr)) << 32;
+    marks.blank = mask(_mm256_or_si256(_mm256_cmpeq_epi8(low, space), _mm256_cmpeq_epi8(low, tab)))
+        | mask(_mm256_or_si256(_mm256_cmpeq_epi8(high, space), _mm256_cmpeq_epi8(high, tab))) << 32;
+    if (mask(_mm256_cmpeq_epi8(_mm256_min_epu8(low, high), zero)))
+        marks.nul = mask(_mm256_cmpeq_epi8(low, zero)) | mask(_mm256_cmpeq_epi8(high, zero)) << 32;
+    return marks;
+}
+#endif
+
+// Where the scan of one block stands: its marks, and which of its bytes are breaks.
+struct Block
+{
+    Marks marks;
+    std::uint64_t ends; // the breaks before the first NUL
+    std::uint64_t nul; // the NULs among the stretch's bytes
+    std::size_t count; // the stretch's bytes in the block
+};
+
+// The marks of the block at `at`, the breaks among them being every CR and every LF that does
+// not follow a CR (`carry`: the byte before `at` is one). Reads no byte from `to` on.
+template<bool wide>
+inline __attribute__((always_inline)) Block blockAt(
+    const char *text, std::size_t at, std::size_t to, std::uint64_t carry)
+{
+    Block scan;
+    scan.count = std::min(block, to - at);
+    const char *bytes = text + at;
+    // The last bytes are marked from a copy padded with a byte that is no break nor blank.
+    char padded[block];
+    if (scan.count < block) {
+        std::memset(padded, 'x', block);
+        std::memcpy(padded, bytes, scan.count);
+        bytes = padded;
+    }
+#if INIVIEW_WIDE_SCAN
+    scan.marks = wide ? wideMarks(bytes) : narrowMarks(bytes);
+#else
+    scan.marks = narrowMarks(bytes);
+#endif
+    const std::uint64_t valid
+        = scan.count == block ? ~std::uint64_t(0) : (std::uint64_t(1) << scan.count) - 1;
+    scan.nul = scan.marks.nul & valid;
+    scan.ends = (scan.marks.cr | (scan.marks.lf & ~((scan.marks.cr << 1) | carry))) & valid;
+    if (scan.nul)
+        scan.ends &= (scan.nul & -scan.nul) - 1; // only the breaks before the first NUL count
+    return scan;
+}
+
+// The marks of two blocks, the later in the high half.
+__extension__ typedef unsigned __int128 Window;
+
+// The record of the line [start, end) of `text`, counted as LineRecord::Of counts it but from
+// the marks, with no branch. `window` marks the blanks of the 128 bytes before `at` + 64, bit
+// i for the byte at `at` - 64 + i, none before the stretch; the line is shorter than 64 bytes,
+// starts at `at` - 64 or later and ends at a break at `at` or later.
+inline __attribute__((always_inline)) LineRecord markedLine(
+    const char *text, std::size_t start, std::size_t end, Window window, std::size_t at)
+{
+    const std::size_t length = end - start;
+    // The blanks at the start stop at the break, at the latest, and those at the end at the
+    // break before the line: neither count is of 64 blanks, so both words have a bit clear.
+    const auto lead = static_cast<unsigned>(
+        __builtin_ctzll(~static_cast<std::uint64_t>(window >> (start + block - at))));
+    const auto ending
+        = static_cast<unsigned>(__builtin_clzll(~static_cast<std::uint64_t>(window >> (end - at))));
+    // A blank line's blanks are all lead; its last byte is then read at its break.
+    const unsigned some = lead != length;
+    const unsigned trail = ending & (0u - some);
+    const bool bracketed = some & (text[start + lead] == '[') & (text[end - trail - some] == ']');
+    return LineRecord::Counted(start, length, lead, trail, bracketed);
+}
+
+template<bool wide>
+inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::size_t from,
+    std::size_t to, bool afterCr, std::size_t open, LineTable &lines)
+{
+    std::uint64_t carry = afterCr;
+    std::size_t start = open;
+    // The blanks of the block before, none before the first.
+    std::uint64_t before = 0;
+    for (std::size_t at = from; at < to; at += block) {
+        const Block scan = blockAt<wide>(text, at, to, carry);
+        if (scan.ends) {
+            const Window window = static_cast<Window>(scan.marks.blank) << 64 | before;
+            // The window's marks reach back a block, but not before the first.
+            const std::size_t marked = at == from ? at : at - block;
+            // Room for the block's records at once, as many as it has bytes at the most: none
+            // is checked for on its own.
+            LineRecord *const first = lines.Room(scan.count);
+            LineRecord *record = first;
+            // Past maxLength or maxOffset, in the bits above them.
+            static_assert(LineRecord::maxLength == (std::uint64_t(1) << 32) - 1
+                && LineRecord::maxOffset == (std::uint64_t(1) << 40) - 1);
+            std::uint64_t unplaced = 0;
+            for (std::uint64_t ends = scan.ends; ends; ends &= ends - 1) {
+                const std::size_t end = at + static_cast<std::size_t>(std::countr_zero(ends));
+                // An LF at the start of a line can only be the second half of the CR LF that
+                // ended the last one: any other LF would have ended a line itself.
+                start += std::size_t(start < end) & std::size_t(text[start] == '\n');
+                const std::size_t length = end - start;
+                unplaced |= (length >> 32) | (start >> 40);
+                if (start >= marked && length < block) [[likely]]
+                    *record++ = markedLine(text, start, end, window, at);
+                else
+                    *record++ = LineRecord::Of(start, { text + start, length }, 0);
+                start = end + 1;
+            }
+            if (unplaced)
+                throw EOutOfMemory(); // a record cannot place it
+            lines.Extend(static_cast<std::size_t>(record - first));
+        }
+        if (scan.nul)
+            return { start, at + static_cast<std::size_t>(std::countr_zero(scan.nul)) };
+        carry = (scan.marks.cr >> (scan.count - 1)) & 1;
+        before = scan.marks.blank;
+    }
+    return { start, to };
+}
+
+LineScan narrowScan(const char *text, std::size_t from, std::size_t to, bool afterCr,
+    std::size_t open, LineTable &lines)
+{
+    return scanLines<false>(text, from, to, afterCr, open, lines);
+}
+
+#if INIVIEW_WIDE_SCAN
+// Flattened: the marks, the scan and its bit counts all made of the wide instructions.
+__attribute__((target("avx2,bmi,bmi2"), flatten)) LineScan wideScan(const char *text,
+    std::size_t from, std::size_t to, bool afterCr, std::size_t open, LineTable &lines)
+{
+    return scanLines<true>(text, from, to, afterCr, open, lines);
+}
+#endif
+
+} // namespace
+
+ScanVectors WidestScanVectors()
+{
+#if INIVIEW_WIDE_SCAN
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
+        && __builtin_cpu_supports("bmi2"))
+        return ScanVectors::Wide;
+#endif
+    return ScanVectors::Narrow;
+}
+
+LineScan ScanLines(const char *text, std::size_t from, std::size_t to, bool afterCr,
+    std::size_t open, LineTable &lines, ScanVectors vectors)
+{
+#if INIVIEW_WIDE_SCAN
+    if (vectors == ScanVectors::Wide)
+        return wideScan(text, from, to, afterCr, open, lines);
+#else
+    (void)vectors;
+#endif
+    return narrowScan(text, from, to, afterCr, open, lines);
+}
+
+LineScan FirstBreak(const char *text, std::size_t from, std::size_t to)
+{
+    std::uint64_t carry = 1;
+    for (std::size_t at = from; at < to; at += block) {
+        const Block scan = blockAt<false>(text, at, to, carry);
+        if (scan.ends)
+            return { at + static_cast<std::size_t>(std::countr_zero(scan.ends)), to };
+        if (scan.nul)
+            return { to, at + static_cast<std::size_t>(std::countr_zero(scan.nul)) };
+        carry = (scan.marks.cr >> (scan.count - 1)) & 1;
+    }
+    return { to, to };
+}
+
+} // namespace iniview
