@@ -89,7 +89,7 @@ TEST(OutlineTree, PlacesLinesWithHundredsOfLeadingBlanks)
     }
     OutlineTree tree = treeOf(lines);
     EXPECT_EQ(itemsOf(tree), items);
-    // The expanded flags share their words with the ends: neither may disturb the other.
+    // The expanded flags share their bytes with the levels: neither may disturb the other.
     tree.ExpandAll(0);
     EXPECT_EQ(itemsOf(tree), items);
     EXPECT_EQ(tree.RowCount(), 300u);
@@ -253,6 +253,80 @@ TEST(OutlineTree, HandlesAMillionItems)
     EXPECT_EQ(tree.RowCount(), 1u);
 }
 
+// Items with more descendants, or parents further back, than a 16-bit distance reaches, some
+// at levels their level byte does not hold: expanding and collapsing them must leave their
+// places as they were and show exactly their rows.
+TEST(OutlineTree, ExpandsAndCollapsesItemsWithFarEndsAndParents)
+{
+    TStringList list;
+    list.Add("f");
+    list.Add("\t[a]");
+    for (int k = 0; k < 70'000; ++k)
+        list.Add("\t\tk");
+    list.Add("\t[b]");
+    for (std::size_t b = 2; b < 127; ++b)
+        list.Add(std::string(b, ' ') + "x");
+    // Below the first level that a level byte does not hold.
+    for (int k = 0; k < 70'000; ++k)
+        list.Add(std::string(127, '\t') + "y");
+    list.Add(std::string(128, '\t') + "z");
+    list.Add("\t[c]");
+    const OutlineTree::Item a = 1, b = 70'002, apart = b + 125, y = apart + 1;
+    const OutlineTree::Item lastY = y + 69'999, c = lastY + 2;
+    const auto placesOf = [](const OutlineTree &tree) {
+        std::vector<std::size_t> places;
+        for (OutlineTree::Item i = 0; i < tree.ItemCount(); ++i) {
+            places.push_back(tree.Level(i));
+            places.push_back(tree.Parent(i));
+            places.push_back(tree.End(i));
+        }
+        return places;
+    };
+    for (const std::size_t threads : { 1, 4 }) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        OutlineTree tree;
+        tree.Assign(list, threads);
+        ASSERT_EQ(tree.ItemCount(), c + 1);
+        EXPECT_EQ(tree.End(a), b);
+        EXPECT_EQ(tree.Parent(b - 1), a);
+        EXPECT_EQ(tree.NextSibling(a), b);
+        EXPECT_EQ(tree.NextSibling(b), c);
+        EXPECT_EQ(tree.Level(apart), 127u);
+        EXPECT_EQ(tree.End(apart), c);
+        EXPECT_EQ(tree.Parent(lastY), apart);
+        EXPECT_EQ(tree.Level(lastY), 128u);
+        EXPECT_EQ(tree.NextSibling(y), y + 1);
+        EXPECT_EQ(tree.NextSibling(lastY), OutlineTree::none);
+        EXPECT_EQ(tree.End(lastY), lastY + 2);
+        const std::vector<std::size_t> places = placesOf(tree);
+
+        tree.ExpandAll(0);
+        EXPECT_EQ(tree.RowCount(), tree.ItemCount());
+        for (const OutlineTree::Item item : { 0u, a, b, apart, lastY })
+            EXPECT_TRUE(tree.Expanded(item)) << "item " << item;
+        EXPECT_FALSE(tree.Expanded(y));
+        EXPECT_EQ(placesOf(tree), places);
+
+        tree.Collapse(apart);
+        EXPECT_EQ(tree.RowCount(), tree.ItemCount() - (c - apart - 1));
+        EXPECT_FALSE(tree.Expanded(lastY));
+        tree.Collapse(a);
+        EXPECT_EQ(tree.RowOf(b), a + 1);
+        EXPECT_EQ(placesOf(tree), places);
+
+        // Revealing an item opens its ancestors through their far ends.
+        tree.Collapse(0);
+        tree.Expand(lastY);
+        EXPECT_EQ(tree.RowOf(lastY + 1), tree.RowOf(lastY) + 1);
+        EXPECT_EQ(tree.RowOf(b - 1), OutlineTree::noRow);
+        EXPECT_EQ(tree.RowOf(c), tree.RowCount() - 1);
+        tree.ExpandExactly({ 0, a });
+        EXPECT_EQ(tree.RowCount(), 1 + 3 + 70'000u);
+        EXPECT_FALSE(tree.Expanded(apart));
+        EXPECT_EQ(placesOf(tree), places);
+    }
+}
+
 // Large lists are placed in parts by several threads: every item's level, parent and end must
 // be those of placing the lines one after another, a failing line included, wherever the edges
 // between parts fall.
@@ -323,6 +397,53 @@ TEST(OutlineTree, PlacesLargeListsAsLineAfterLine)
         stairs[size - 10] = stairs[size - 11] + 3;
         cases.emplace_back("stairs, one too deep near the end", stairs);
     }
+    // Parents and ends further than a 16-bit distance reaches, within parts and across them.
+    {
+        std::vector<std::size_t> flat { 0, 1 };
+        flat.resize(size, 2);
+        cases.emplace_back("one section of keys", flat);
+        flat[size - 5] = 5;
+        cases.emplace_back("one section of keys, one too deep near the end", flat);
+    }
+    {
+        std::vector<std::size_t> nested { 0 };
+        const auto run = [&](std::size_t b, std::size_t count) {
+            for (std::size_t i = 0; i < count && nested.size() < size; ++i)
+                nested.push_back(b);
+        };
+        while (nested.size() < size) {
+            run(1, 1);
+            run(2, 65'534); // the longest subtree whose end still fits
+            run(1, 1);
+            run(2, 65'535);
+            run(1, 1);
+            run(2, 3);
+            run(1, 1);
+            run(2, 1);
+            run(3, 80'000); // a long subtree among the section's keys, then far keys after it
+            run(2, 70'000);
+        }
+        cases.emplace_back("long sections beside and inside one another", nested);
+    }
+    {
+        std::vector<std::size_t> deep;
+        const auto run = [&](std::size_t b, std::size_t count) {
+            for (std::size_t i = 0; i < count && deep.size() < size; ++i)
+                deep.push_back(b);
+        };
+        for (std::size_t b = 0; b < 200; ++b)
+            run(b, 1);
+        run(200, 70'000); // far children on a level kept apart
+        run(126, 1);
+        run(127, 70'000); // far children of the last level a byte holds
+        run(125, 70'000);
+        for (std::size_t depth = 126; deep.size() < size;) {
+            const std::size_t b = std::min(depth, 120 + next(12));
+            run(b, 1 + next(3));
+            depth = std::min(b, depth) + 1;
+        }
+        cases.emplace_back("a long chain, then long runs at levels around a byte's limit", deep);
+    }
     for (const auto &[name, blanks] : cases) {
         SCOPED_TRACE(name);
         TStringList list;
@@ -348,6 +469,12 @@ TEST(OutlineTree, PlacesLargeListsAsLineAfterLine)
                 ASSERT_EQ(tree.Level(i), model.levels[i]) << "item " << i;
                 ASSERT_EQ(tree.Parent(i), model.parents[i]) << "item " << i;
                 ASSERT_EQ(tree.End(i), model.ends[i]) << "item " << i;
+                const std::size_t parent = model.parents[i];
+                const std::size_t limit
+                    = parent == OutlineTree::none ? model.ends.size() : model.ends[parent];
+                ASSERT_EQ(
+                    tree.NextSibling(i), model.ends[i] < limit ? model.ends[i] : OutlineTree::none)
+                    << "item " << i;
             }
             // All collapsed: the top items are the rows.
             EXPECT_EQ(tree.RowCount(),

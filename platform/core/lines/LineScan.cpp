@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define INIVIEW_WIDE_SCAN 1
@@ -170,31 +171,31 @@ inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::
         const Block scan = blockAt<wide>(text, at, to, carry);
         if (scan.ends) {
             const Window window = static_cast<Window>(scan.marks.blank) << 64 | before;
-            // The window's marks reach back a block, but not before the first.
-            const std::size_t marked = at == from ? at : at - block;
+            // The window's marks reach back a block, but not before the first. A line that
+            // may lie past what a record can place takes the path that checks, as does every
+            // line of a block where one may start.
+            const std::size_t marked = at + block > LineRecord::maxOffset
+                ? std::numeric_limits<std::size_t>::max()
+                : (at == from ? at : at - block);
             // Room for the block's records at once, as many as it has bytes at the most: none
             // is checked for on its own.
             LineRecord *const first = lines.Room(scan.count);
             LineRecord *record = first;
-            // Past maxLength or maxOffset, in the bits above them.
-            static_assert(LineRecord::maxLength == (std::uint64_t(1) << 32) - 1
-                && LineRecord::maxOffset == (std::uint64_t(1) << 40) - 1);
-            std::uint64_t unplaced = 0;
             for (std::uint64_t ends = scan.ends; ends; ends &= ends - 1) {
                 const std::size_t end = at + static_cast<std::size_t>(std::countr_zero(ends));
                 // An LF at the start of a line can only be the second half of the CR LF that
                 // ended the last one: any other LF would have ended a line itself.
                 start += std::size_t(start < end) & std::size_t(text[start] == '\n');
                 const std::size_t length = end - start;
-                unplaced |= (length >> 32) | (start >> 40);
-                if (start >= marked && length < block) [[likely]]
+                if (start >= marked && length < block) [[likely]] {
                     *record++ = markedLine(text, start, end, window, at);
-                else
+                } else {
+                    if (length > LineRecord::maxLength || start > LineRecord::maxOffset)
+                        throw EOutOfMemory(); // a record cannot place it
                     *record++ = LineRecord::Of(start, { text + start, length }, 0);
+                }
                 start = end + 1;
             }
-            if (unplaced)
-                throw EOutOfMemory(); // a record cannot place it
             lines.Extend(static_cast<std::size_t>(record - first));
         }
         if (scan.nul)

@@ -21,13 +21,11 @@ constexpr std::size_t leastThreads = 4;
 
 } // namespace
 
-OutlinePlacement::OutlinePlacement(const TStringList &lines, OutlineTree &tree)
+OutlinePlacement::OutlinePlacement(const TStringList &lines, OutlineNodes &nodes)
     : records_(&(*lines.SharedLines())[0])
     , text_(lines.SharedText()->Data())
     , count_(lines.Count())
-    , nodes_(tree.items_.data())
-    , levels_(tree.levels_.data())
-    , deep_(tree.deepLevels_)
+    , nodes_(nodes)
 { }
 
 std::size_t OutlinePlacement::ThreadsFor(std::size_t count)
@@ -57,8 +55,8 @@ std::size_t OutlinePlacement::blanks(std::size_t index) const
 
 std::size_t OutlinePlacement::levelIn(const Part &part, Item item) const
 {
-    if (levels_[item] < OutlineTree::deep)
-        return levels_[item];
+    if (nodes_.ShallowLevel(item) < OutlineNodes::deep)
+        return nodes_.ShallowLevel(item);
     return std::lower_bound(part.deep.begin(), part.deep.end(), item,
         [](const std::pair<Item, unsigned> &entry, Item key) { return entry.first < key; })
         ->second;
@@ -66,15 +64,24 @@ std::size_t OutlinePlacement::levelIn(const Part &part, Item item) const
 
 std::size_t OutlinePlacement::InTurn()
 {
-    deep_.clear();
+    std::vector<std::pair<Item, unsigned>> deep;
+    std::vector<OutlineNodes::FarEnd> far;
     // path[l] is the item at level l + 1 on the way from the root down to the last item, for
     // the first `depth` levels.
     std::vector<Item> path(16);
     std::size_t depth = 0;
+    // `far` has room for this many more entries, at least one per item on the path, so that
+    // closing them never allocates.
+    std::size_t room = 0;
     // Every item placed gets its end here, once the first item after its descendants is known.
     auto closeDownTo = [&](std::size_t level, Item end) {
-        while (depth > level)
-            nodes_[path[--depth]].end = end;
+        while (depth > level) {
+            const Item item = path[--depth];
+            if (!nodes_.SetEnd(item, end)) {
+                far.push_back({ item, end, static_cast<unsigned>(depth + 1) });
+                --room;
+            }
+        }
     };
     std::size_t index = 0;
     try {
@@ -85,23 +92,30 @@ std::size_t OutlinePlacement::InTurn()
             const std::size_t level = std::min(b, depth);
             const auto item = static_cast<Item>(index);
             closeDownTo(level, item);
-            nodes_[item]
-                = OutlineTree::Node { level == 0 ? OutlineTree::none : path[level - 1], item + 1 };
-            levels_[item] = levelByte(level + 1);
-            // Fewer items than endMask, so the level (at most the item count) fits.
-            if (level + 1 >= OutlineTree::deep)
-                deep_.emplace_back(item, static_cast<unsigned>(level + 1));
+            nodes_.Place(item, level == 0 ? OutlineNodes::none : path[level - 1], level + 1);
+            // Fewer items than OutlineNodes::maxItems, so the level (at most the item count)
+            // fits.
+            if (level + 1 >= OutlineNodes::deep)
+                deep.emplace_back(item, static_cast<unsigned>(level + 1));
             if (depth == path.size())
                 path.resize(depth * 2);
+            if (room <= depth) {
+                far.reserve(std::max(far.capacity() * 2, far.size() + depth + 1));
+                room = far.capacity() - far.size();
+            }
             path[depth++] = item;
         }
     } catch (...) {
-        // No memory for a deeper path or a deep level: what was placed stays, whole.
+        // No memory for a deeper path or an entry kept apart: what was placed stays, whole.
         closeDownTo(0, static_cast<Item>(index));
+        nodes_.SetDeepLevels(std::move(deep));
+        nodes_.SetFarEnds(std::move(far));
         placed_ = index;
         throw;
     }
     closeDownTo(0, static_cast<Item>(index));
+    nodes_.SetDeepLevels(std::move(deep));
+    nodes_.SetFarEnds(std::move(far));
     return placed_ = index;
 }
 
@@ -112,27 +126,28 @@ void OutlinePlacement::place(Part &part)
     std::vector<Step> &path = part.open;
     std::size_t depth = part.depth;
     for (std::size_t index = part.from; index < part.to; ++index) {
-        std::size_t b = levels_[index];
-        if (b == OutlineTree::deep)
+        const auto item = static_cast<Item>(index);
+        std::size_t b = nodes_.ShallowLevel(item);
+        if (b == OutlineNodes::deep)
             b = blanks(index);
         if (b > depth + 1) {
             part.failed = index;
             return;
         }
         const std::size_t level = std::min(b, depth) + 1;
-        const auto item = static_cast<Item>(index);
         while (!path.empty() && path.back().second >= level) {
-            nodes_[path.back().first].end = item;
+            const auto [open, openLevel] = path.back();
+            if (!nodes_.SetEnd(open, item))
+                part.far.push_back({ open, item, static_cast<unsigned>(openLevel) });
             path.pop_back();
         }
-        Item parent = OutlineTree::none;
+        Item parent = OutlineNodes::none;
         if (!path.empty())
             parent = path.back().first;
         else
             part.firsts.push_back(item);
-        nodes_[item] = OutlineTree::Node { parent, item + 1 };
-        levels_[item] = levelByte(level);
-        if (level >= OutlineTree::deep)
+        nodes_.Place(item, parent, level);
+        if (level >= OutlineNodes::deep)
             part.deep.emplace_back(item, static_cast<unsigned>(level));
         path.emplace_back(item, level);
         depth = level;
@@ -161,7 +176,7 @@ std::optional<std::size_t> OutlinePlacement::InParts(std::size_t threads)
         std::size_t least = unbounded;
         for (std::size_t index = part.from; index < part.to; ++index) {
             const std::size_t b = blanks(index);
-            levels_[index] = levelByte(b);
+            nodes_.SetLevel(static_cast<Item>(index), b);
             least = std::min(least + 1, b + 1);
         }
         part.least = least;
@@ -179,31 +194,39 @@ std::optional<std::size_t> OutlinePlacement::InParts(std::size_t threads)
         }
     });
 
-    // The path from the root down to the last item joined so far.
+    // The path from the root down to the last item joined so far: path[l] is at level l + 1.
     std::vector<Item> path;
-    deep_.clear();
+    std::vector<std::pair<Item, unsigned>> deep;
+    std::vector<OutlineNodes::FarEnd> far;
+    auto closeDownTo = [&](std::size_t level, Item end) {
+        while (path.size() > level) {
+            if (!nodes_.SetEnd(path.back(), end))
+                far.push_back({ path.back(), end, static_cast<unsigned>(path.size()) });
+            path.pop_back();
+        }
+    };
     for (Part &part : parts) {
         if (part.outOfMemory)
             return std::nullopt;
         for (const Item item : part.firsts) {
             const std::size_t level = levelIn(part, item);
-            while (path.size() >= level) {
-                nodes_[path.back()].end = item;
-                path.pop_back();
-            }
-            nodes_[item].parent = level >= 2 ? path[level - 2] : OutlineTree::none;
+            closeDownTo(level - 1, item);
+            nodes_.SetParent(item, level >= 2 ? path[level - 2] : OutlineNodes::none);
         }
         for (const Step &step : part.open)
             path.push_back(step.first);
-        deep_.insert(deep_.end(), part.deep.begin(), part.deep.end());
+        deep.insert(deep.end(), part.deep.begin(), part.deep.end());
+        far.insert(far.end(), part.far.begin(), part.far.end());
         if (part.failed < part.to) {
-            for (const Item item : path)
-                nodes_[item].end = static_cast<Item>(part.failed);
+            closeDownTo(0, static_cast<Item>(part.failed));
+            nodes_.SetDeepLevels(std::move(deep));
+            nodes_.SetFarEnds(std::move(far));
             return part.failed;
         }
     }
-    for (const Item item : path)
-        nodes_[item].end = static_cast<Item>(count_);
+    closeDownTo(0, static_cast<Item>(count_));
+    nodes_.SetDeepLevels(std::move(deep));
+    nodes_.SetFarEnds(std::move(far));
     return count_;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/tree/OutlineTree.h"
+#include "core/tree/OutlineNodes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,19 +15,19 @@ namespace iniview {
 
 class LineRecord;
 
-// How OutlineTree::Assign places lines: writes each item's node (its parent, and its end,
-// collapsed) and level from the lines' records alone, as the placement rule gives them: the
+// How OutlineTree::Assign places lines: writes each item's node (its parent, its end and its
+// level, collapsed) from the lines' records alone, as the placement rule gives them: the
 // line at index i with b leading blanks, after a last item at level a, gets level
 // min(b, a) + 1, so its parent is the last item before it a level up, and its end the first
 // item after it at its level or above. Each way of placing returns how many items it placed:
-// all, or those before the first line with b > a + 1; their ends are those of a tree holding
-// only them. The tree's nodes and levels must have room for every line.
+// all, or those before the first line with b > a + 1; their nodes, with the levels and ends
+// kept apart, are those of a tree holding only them. The nodes must have room for every line.
 class OutlinePlacement
 {
 public:
-    using Item = OutlineTree::Item;
+    using Item = OutlineNodes::Item;
 
-    OutlinePlacement(const TStringList &lines, OutlineTree &tree);
+    OutlinePlacement(const TStringList &lines, OutlineNodes &nodes);
 
     // How many threads place `count` lines when the caller leaves it open: one below a
     // length and a number of usable CPUs from which parts pay (measured, see bench/README.md).
@@ -61,15 +61,11 @@ private:
         std::vector<Item> firsts; // items whose parents lie before the part, in order
         std::vector<Step> open; // items whose ends lie after the part: its last item's path
         std::vector<std::pair<Item, unsigned>> deep;
+        std::vector<OutlineNodes::FarEnd> far; // of the items closed within the part
         bool outOfMemory = false;
     };
 
     std::size_t blanks(std::size_t index) const;
-    // The level byte of an item: its level, or OutlineTree::deep for a level kept apart.
-    static std::uint8_t levelByte(std::size_t level)
-    {
-        return static_cast<std::uint8_t>(std::min<std::size_t>(level, OutlineTree::deep));
-    }
     void place(Part &part);
     // The level of an item that `part` has placed.
     std::size_t levelIn(const Part &part, Item item) const;
@@ -77,9 +73,7 @@ private:
     const LineRecord *records_;
     const char *text_;
     std::size_t count_;
-    OutlineTree::Node *nodes_;
-    std::uint8_t *levels_;
-    std::vector<std::pair<Item, unsigned>> &deep_;
+    OutlineNodes &nodes_;
     std::size_t placed_ = 0;
 };
 

@@ -28,41 +28,22 @@ template<typename Tell> void OutlineTree::tell(Tell tell)
 
 void OutlineTree::Clear()
 {
-    const bool hadItems = !items_.empty();
+    const bool hadItems = ItemCount() != 0;
     rows_.clear();
     rows_.shrink_to_fit();
-    items_.clear();
-    items_.shrink_to_fit();
-    levels_.clear();
-    levels_.shrink_to_fit();
-    deepLevels_.clear();
-    deepLevels_.shrink_to_fit();
+    nodes_.Clear();
     texts_ = ItemTexts();
     if (hadItems)
         tell([](OutlineTreeObserver &observer) { observer.TreeReset(); });
 }
 
-unsigned OutlineTree::deepLevel(Item item) const
-{
-    const auto found = std::lower_bound(deepLevels_.begin(), deepLevels_.end(), item,
-        [](const std::pair<Item, unsigned> &entry, Item key) { return entry.first < key; });
-    return found->second;
-}
-
 OutlineTree::Item OutlineTree::NextSibling(Item item) const
 {
-    const Item parent = items_[item].parent;
-    const Item limit = parent == none ? static_cast<Item>(items_.size()) : End(parent);
+    // The item after the subtree is at the item's level or above: a sibling exactly when at
+    // the same level, as nothing between them is above the parent. Needs no parent, whose
+    // distance may not fit its own record.
     const Item next = End(item);
-    return next < limit ? next : none;
-}
-
-void OutlineTree::setExpanded(Item item, bool expanded)
-{
-    if (expanded)
-        items_[item].end |= expandedFlag;
-    else
-        items_[item].end &= endMask;
+    return next < ItemCount() && Level(next) == Level(item) ? next : none;
 }
 
 void OutlineTree::Assign(const TStringList &lines, std::size_t threads)
@@ -71,20 +52,18 @@ void OutlineTree::Assign(const TStringList &lines, std::size_t threads)
     const std::size_t count = lines.Count();
     if (count == 0)
         return;
-    if (count > endMask)
+    if (count > OutlineNodes::maxItems)
         throw EOutOfMemory();
+    nodes_.Resize(count);
     texts_ = ItemTexts(lines.SharedText(), lines.SharedLines());
-    items_.resize(count);
-    levels_.resize(count);
     // The items before `placed` stay, whole, with the rows of a fresh assignment.
     auto keep = [&](std::size_t placed) {
-        items_.resize(placed);
-        levels_.resize(placed);
+        nodes_.Truncate(placed);
         showTopItems();
         tell([](OutlineTreeObserver &observer) { observer.TreeReset(); });
     };
 
-    OutlinePlacement placement(lines, *this);
+    OutlinePlacement placement(lines, nodes_);
     std::size_t placed = 0;
     try {
         placed = placement.Place(threads == 0 ? OutlinePlacement::ThreadsFor(count) : threads);
@@ -100,7 +79,7 @@ void OutlineTree::Assign(const TStringList &lines, std::size_t threads)
 void OutlineTree::showTopItems()
 {
     rows_.clear();
-    for (Item item = 0; item < items_.size(); item = End(item))
+    for (Item item = 0; item < ItemCount(); item = End(item))
         rows_.push_back(item);
 }
 
@@ -120,7 +99,7 @@ std::size_t OutlineTree::FirstRowFrom(Item item) const
 void OutlineTree::Reveal(Item item)
 {
     std::vector<Item> closed;
-    for (Item up = items_[item].parent; up != none; up = items_[up].parent) {
+    for (Item up = Parent(item); up != none; up = Parent(up)) {
         if (!Expanded(up))
             closed.push_back(up);
     }
@@ -199,7 +178,7 @@ void OutlineTree::ExpandAll(Item item)
 
 void OutlineTree::ExpandExactly(const std::vector<Item> &items)
 {
-    const auto count = static_cast<Item>(items_.size());
+    const auto count = static_cast<Item>(ItemCount());
     // Every expanded item is shown (a collapsed one has no expanded descendant), so clearing
     // the rows' flags collapses them all, at the cost of what is shown rather than of the tree.
     for (const Item shown : rows_)

@@ -3,6 +3,7 @@
 #include "core/lines/MemoryBlock.h"
 #include "core/lines/TStringList.h"
 #include "core/tree/ItemTexts.h"
+#include "core/tree/OutlineNodes.h"
 #include "core/tree/OutlineTreeObserver.h"
 
 #include <cstddef>
@@ -22,9 +23,9 @@ namespace iniview {
 // Items are numbered in document order (each item before its children), which is also the
 // order in which they are placed, so an item's descendants are exactly the items after it up
 // to End(item). Item i is line i of the list it was built from: the tree shares that list's
-// text and line records rather than copying them, and adds nine bytes per item (its parent,
-// its end with the expanded flag, and its level in one byte; the few levels over 254 are
-// kept apart). Rows are the visible items in document order.
+// text and line records rather than copying them, and adds about five bytes per item (its
+// parent, its end, and its level with the expanded flag, packed as OutlineNodes tells). Rows
+// are the visible items in document order.
 //
 // Invariant: a collapsed item has no expanded descendant, so expanding an item shows exactly
 // its children, and collapsing it hides exactly the rows after its own up to End(item).
@@ -35,8 +36,8 @@ namespace iniview {
 class OutlineTree
 {
 public:
-    using Item = std::uint32_t;
-    static constexpr Item none = std::numeric_limits<Item>::max();
+    using Item = OutlineNodes::Item;
+    static constexpr Item none = OutlineNodes::none;
     static constexpr std::size_t noRow = std::numeric_limits<std::size_t>::max();
 
     // `observer` is told of the changes from now on, until RemoveObserver; it must outlive that.
@@ -60,27 +61,23 @@ public:
     // process may use suit; 1: in turn), with the same result.
     void Assign(const TStringList &lines, std::size_t threads = 0);
 
-    std::size_t ItemCount() const { return items_.size(); }
+    std::size_t ItemCount() const { return nodes_.Size(); }
     // 1 for a top item, the parent's level plus 1 otherwise.
-    unsigned Level(Item item) const
-    {
-        const unsigned level = levels_[item];
-        return level < deep ? level : deepLevel(item);
-    }
+    unsigned Level(Item item) const { return nodes_.Level(item); }
     // The item's line without its leading blanks.
     std::string_view Text(Item item) const { return texts_.Text(item); }
     // The items' texts, to be read on another thread.
     const ItemTexts &Texts() const { return texts_; }
     // The parent item, or `none` for a top item.
-    Item Parent(Item item) const { return items_[item].parent; }
+    Item Parent(Item item) const { return nodes_.Parent(item); }
     // One past the last descendant of `item`.
-    Item End(Item item) const { return items_[item].end & endMask; }
-    bool HasChildren(Item item) const { return End(item) > item + 1; }
+    Item End(Item item) const { return nodes_.End(item); }
+    bool HasChildren(Item item) const { return nodes_.HasChildren(item); }
     // The first child, or `none`.
     Item FirstChild(Item item) const { return HasChildren(item) ? item + 1 : none; }
     // The next item with the same parent, or `none`.
     Item NextSibling(Item item) const;
-    bool Expanded(Item item) const { return items_[item].end & expandedFlag; }
+    bool Expanded(Item item) const { return nodes_.Expanded(item); }
 
     // Expands `item`, showing its children collapsed; an invisible item is revealed first.
     // Does nothing to an item without children or already expanded.
@@ -107,32 +104,12 @@ public:
     std::size_t FirstRowFrom(Item item) const;
 
 private:
-    // The top bit of a node's end; so a tree holds fewer than 2^31 items.
-    static constexpr std::uint32_t expandedFlag = 0x80000000u;
-    static constexpr std::uint32_t endMask = 0x7fffffffu;
-    // A level byte of this value stands for a level kept in deepLevels_.
-    static constexpr unsigned deep = 255;
-
-    struct Node
-    {
-        Item parent;
-        Item end; // with expandedFlag
-    };
-
-    // How Assign places the lines, in turn or in parts at once.
-    friend class OutlinePlacement;
-
-    unsigned deepLevel(Item item) const;
-    void setExpanded(Item item, bool expanded);
+    void setExpanded(Item item, bool expanded) { nodes_.SetExpanded(item, expanded); }
     void showTopItems();
     template<typename Tell> void tell(Tell tell);
 
     ItemTexts texts_;
-    // Written whole by Assign, so not cleared before.
-    std::vector<Node, RawBlockAllocator<Node>> items_;
-    std::vector<std::uint8_t, RawBlockAllocator<std::uint8_t>> levels_;
-    // The levels of deep items, in item order.
-    std::vector<std::pair<Item, unsigned>> deepLevels_;
+    OutlineNodes nodes_;
     std::vector<Item, BlockAllocator<Item>> rows_;
     // Observers belong to one tree: a copy of the tree starts without any, and assigning a tree
     // keeps those of the one assigned to.
