@@ -437,6 +437,10 @@ TEST_F(TOpenDialogTest, NoListOfNamesComesUpUntilTyped)
                 dialog->findChild<QFileSystemModel *>(), &QFileSystemModel::directoryLoaded);
             QTemporaryFile change(above + "/iniview-change-XXXXXX");
             EXPECT_TRUE(change.open());
+            // Qt may open a temporary file without a name in the folder (O_TMPFILE), which
+            // changes nothing there; asking for its name links it in. Without this the test
+            // passed only while something else changed the folder meanwhile.
+            EXPECT_FALSE(change.fileName().isEmpty());
             EXPECT_TRUE(QTest::qWaitFor([&read, &above] {
                 return std::any_of(read.begin(), read.end(),
                     [&above](const QList<QVariant> &args) { return args.at(0) == above; });
