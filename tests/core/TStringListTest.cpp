@@ -19,6 +19,16 @@ namespace {
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
 
+// The list of `text`, kept trimmed from line 1 on, with `tabsOf`, on `threads` threads.
+template<typename TabsOf>
+TStringList keptTrimmed(const std::string &text, const TabsOf &tabsOf, std::size_t threads)
+{
+    TStringList list;
+    list.SetText(text);
+    list.KeepTrimmed(1, tabsOf, threads);
+    return list;
+}
+
 TEST(TStringList, SplitsTextAtEveryKindOfLineBreak)
 {
     struct Case
@@ -223,17 +233,13 @@ TEST(TStringList, KeepsTrimmedLinesEachWithBytesOfItsOwn)
     for (const std::size_t threads : { 1, 2, 3 }) {
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
-            TStringList list;
-            list.SetText(c.text);
-            list.KeepTrimmed(1, tabsOf, threads);
+            const TStringList list = keptTrimmed(c.text, tabsOf, threads);
             EXPECT_EQ(linesOf(list), c.kept);
             // Each kept line's bytes are its own: a shorter text put into one leaves the others.
             for (std::size_t i = 0; i < list.Count(); ++i) {
                 Lines expected = c.kept;
                 expected[i] = "x";
-                TStringList copy;
-                copy.SetText(c.text);
-                copy.KeepTrimmed(1, tabsOf, threads);
+                TStringList copy = keptTrimmed(c.text, tabsOf, threads);
                 copy.Put(i, "x");
                 EXPECT_EQ(linesOf(copy), expected) << "after putting line " << i;
             }
@@ -264,10 +270,7 @@ TEST(TStringList, KeepsNoBlankLineWhateverItsTabs)
     for (const std::size_t threads : { 1, 2, 3 }) {
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
-            TStringList list;
-            list.SetText(c.text);
-            list.KeepTrimmed(1, tabsOf, threads);
-            EXPECT_EQ(linesOf(list), c.kept);
+            EXPECT_EQ(linesOf(keptTrimmed(c.text, tabsOf, threads)), c.kept);
         }
     }
 }
