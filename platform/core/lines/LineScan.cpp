@@ -159,6 +159,24 @@ inline __attribute__((always_inline)) LineRecord markedLine(
     return LineRecord::Counted(start, length, lead, trail, bracketed);
 }
 
+// The record of the line [at + start, at + end) of `text`, both in the block at `at` and the
+// line after a break there (`start` is 1 or more), counted from the block's `nonblank` marks
+// alone: the break before the line stops its trailing blanks, the break after it its leading
+// ones.
+inline __attribute__((always_inline)) LineRecord blockLine(
+    const char *text, std::size_t at, unsigned start, unsigned end, std::uint64_t nonblank)
+{
+    const unsigned length = end - start;
+    const auto lead = static_cast<unsigned>(__builtin_ctzll(nonblank >> start));
+    const auto ending = static_cast<unsigned>(__builtin_clzll((nonblank << 1) << (63 - end)));
+    // A blank line's blanks are all lead; its first and last bytes are then a break, a blank
+    // or the break before, none of them a bracket.
+    const unsigned trail = ending & (0u - unsigned(lead != length));
+    const bool bracketed
+        = (text[at + start + lead] == '[') & (text[at + end - 1 - trail] == ']');
+    return LineRecord::Counted(at + start, length, lead, trail, bracketed);
+}
+
 template<bool wide>
 inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::size_t from,
     std::size_t to, bool afterCr, std::size_t open, LineTable &lines)
@@ -174,15 +192,20 @@ inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::
             // The window's marks reach back a block, but not before the first. A line that
             // may lie past what a record can place takes the path that checks, as does every
             // line of a block where one may start.
-            const std::size_t marked = at + block > LineRecord::maxOffset
-                ? std::numeric_limits<std::size_t>::max()
-                : (at == from ? at : at - block);
+            const bool placed = at + block <= LineRecord::maxOffset;
+            const std::size_t marked = placed ? (at == from ? at : at - block)
+                                              : std::numeric_limits<std::size_t>::max();
             // Room for the block's records at once, as many as it has bytes at the most: none
             // is checked for on its own.
             LineRecord *const first = lines.Room(scan.count);
             LineRecord *record = first;
-            for (std::uint64_t ends = scan.ends; ends; ends &= ends - 1) {
-                const std::size_t end = at + static_cast<std::size_t>(std::countr_zero(ends));
+            std::uint64_t ends = scan.ends;
+            // The first line may start in an earlier block, or be long; every later one
+            // starts after a break in this block and is shorter than it.
+            bool later = placed;
+            do {
+                const unsigned bit = static_cast<unsigned>(std::countr_zero(ends));
+                const std::size_t end = at + bit;
                 // An LF at the start of a line can only be the second half of the CR LF that
                 // ended the last one: any other LF would have ended a line itself.
                 start += std::size_t(start < end) & std::size_t(text[start] == '\n');
@@ -195,6 +218,21 @@ inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::
                     *record++ = LineRecord::Of(start, { text + start, length }, 0);
                 }
                 start = end + 1;
+                ends &= ends - 1;
+            } while (ends && !later);
+            if (ends) {
+                const std::uint64_t nonblank = ~scan.marks.blank;
+                // The LFs that are the second half of a CR LF, which start no line.
+                const std::uint64_t halves = scan.marks.lf & ~scan.ends;
+                auto begin = static_cast<unsigned>(start - at);
+                do {
+                    const auto bit = static_cast<unsigned>(std::countr_zero(ends));
+                    begin += (halves >> begin) & 1;
+                    *record++ = blockLine(text, at, begin, bit, nonblank);
+                    begin = bit + 1;
+                    ends &= ends - 1;
+                } while (ends);
+                start = at + begin;
             }
             lines.Extend(static_cast<std::size_t>(record - first));
         }
@@ -214,7 +252,7 @@ LineScan narrowScan(const char *text, std::size_t from, std::size_t to, bool aft
 
 #if INIVIEW_WIDE_SCAN
 // Flattened: the marks, the scan and its bit counts all made of the wide instructions.
-__attribute__((target("avx2,bmi,bmi2"), flatten)) LineScan wideScan(const char *text,
+__attribute__((target("avx2,bmi,bmi2,lzcnt"), flatten)) LineScan wideScan(const char *text,
     std::size_t from, std::size_t to, bool afterCr, std::size_t open, LineTable &lines)
 {
     return scanLines<true>(text, from, to, afterCr, open, lines);
@@ -227,7 +265,7 @@ ScanVectors WidestScanVectors()
 {
 #if INIVIEW_WIDE_SCAN
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
-        && __builtin_cpu_supports("bmi2"))
+        && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt"))
         return ScanVectors::Wide;
 #endif
     return ScanVectors::Narrow;
