@@ -172,76 +172,139 @@ inline __attribute__((always_inline)) LineRecord blockLine(
     // A blank line's blanks are all lead; its first and last bytes are then a break, a blank
     // or the break before, none of them a bracket.
     const unsigned trail = ending & (0u - unsigned(lead != length));
-    const bool bracketed
-        = (text[at + start + lead] == '[') & (text[at + end - 1 - trail] == ']');
+    const bool bracketed = (text[at + start + lead] == '[') & (text[at + end - 1 - trail] == ']');
     return LineRecord::Counted(at + start, length, lead, trail, bracketed);
 }
+
+// Where a scan stands between two blocks.
+struct Scan
+{
+    std::size_t start; // where the line after the last break starts, its LF of a CR LF included
+    std::uint64_t carry; // whether the byte before the block is a CR
+    std::uint64_t before; // the blanks of the block before, none before the first
+};
+
+// The record of the line [start, end) of `text` that is too long for the marks or lies where
+// they do not reach. `first` is where the block's records go, `table` what lies before them:
+// should a record not place the line, those records are kept and the block's dropped.
+inline LineRecord countedLine(const char *text, std::size_t start, std::size_t end,
+    LineTable &lines, const LineRecord *table, const LineRecord *first)
+{
+    const std::size_t length = end - start;
+    if (length > LineRecord::maxLength || start > LineRecord::maxOffset) {
+        lines.Extend(static_cast<std::size_t>(first - table));
+        throw EOutOfMemory(); // a record cannot place it
+    }
+    return LineRecord::Of(start, { text + start, length }, 0);
+}
+
+// Writes from `record` on the records of the lines that end in the block at `at`, whose breaks
+// are `ends` and marks `marks`, and returns where they end. `marked` is where the lines the
+// marks count may start at the earliest; the block's later lines start after a break in it.
+template<bool wide>
+inline __attribute__((always_inline)) LineRecord *blockLines(const char *text, std::size_t at,
+    std::uint64_t ends, const Marks &marks, std::size_t marked, Scan &scan, LineTable &lines,
+    const LineRecord *table, LineRecord *record)
+{
+    LineRecord *const first = record;
+    // The LFs that are the second half of a CR LF, which start no line.
+    const std::uint64_t halves = marks.lf & ~ends;
+    const Window window = static_cast<Window>(marks.blank) << 64 | scan.before;
+    std::size_t start = scan.start;
+    const unsigned bit = static_cast<unsigned>(std::countr_zero(ends));
+    const std::size_t end = at + bit;
+    // An LF at the start of a line can only be the second half of the CR LF that ended the
+    // last one: any other LF would have ended a line itself.
+    start += std::size_t(start < end) & std::size_t(text[start] == '\n');
+    if (start >= marked && end - start < block) [[likely]]
+        *record++ = markedLine(text, start, end, window, at);
+    else
+        *record++ = countedLine(text, start, end, lines, table, first);
+    ends &= ends - 1;
+    auto begin = static_cast<unsigned>(bit + 1);
+    if (ends) {
+        const std::uint64_t nonblank = ~marks.blank;
+        do {
+            const auto next = static_cast<unsigned>(std::countr_zero(ends));
+            begin += (halves >> begin) & 1;
+            *record++ = blockLine(text, at, begin, next, nonblank);
+            begin = next + 1;
+            ends &= ends - 1;
+        } while (ends);
+    }
+    scan.start = at + begin;
+    return record;
+}
+
+// The breaks among the `count` bytes of the block at `at` with `marks`: every CR and every LF
+// that does not follow a CR, before the first NUL.
+inline __attribute__((always_inline)) std::uint64_t breaksOf(
+    const Marks &marks, std::uint64_t carry, std::uint64_t nul)
+{
+    std::uint64_t ends = marks.cr | (marks.lf & ~((marks.cr << 1) | carry));
+    if (nul)
+        ends &= (nul & -nul) - 1; // only the breaks before the first NUL count
+    return ends;
+}
+
+// Lines are counted from the marks a group of blocks at a time, with room made once for all
+// their records.
+constexpr std::size_t groupBlocks = 16;
 
 template<bool wide>
 inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::size_t from,
     std::size_t to, bool afterCr, std::size_t open, LineTable &lines)
 {
-    std::uint64_t carry = afterCr;
-    std::size_t start = open;
-    // The blanks of the block before, none before the first.
-    std::uint64_t before = 0;
-    for (std::size_t at = from; at < to; at += block) {
-        const Block scan = blockAt<wide>(text, at, to, carry);
-        if (scan.ends) {
-            const Window window = static_cast<Window>(scan.marks.blank) << 64 | before;
-            // The window's marks reach back a block, but not before the first. A line that
-            // may lie past what a record can place takes the path that checks, as does every
-            // line of a block where one may start.
-            const bool placed = at + block <= LineRecord::maxOffset;
-            const std::size_t marked = placed ? (at == from ? at : at - block)
-                                              : std::numeric_limits<std::size_t>::max();
-            // Room for the block's records at once, as many as it has bytes at the most: none
-            // is checked for on its own.
-            LineRecord *const first = lines.Room(scan.count);
-            LineRecord *record = first;
-            std::uint64_t ends = scan.ends;
-            // The first line may start in an earlier block, or be long; every later one
-            // starts after a break in this block and is shorter than it.
-            bool later = placed;
-            do {
-                const unsigned bit = static_cast<unsigned>(std::countr_zero(ends));
-                const std::size_t end = at + bit;
-                // An LF at the start of a line can only be the second half of the CR LF that
-                // ended the last one: any other LF would have ended a line itself.
-                start += std::size_t(start < end) & std::size_t(text[start] == '\n');
-                const std::size_t length = end - start;
-                if (start >= marked && length < block) [[likely]] {
-                    *record++ = markedLine(text, start, end, window, at);
-                } else {
-                    if (length > LineRecord::maxLength || start > LineRecord::maxOffset)
-                        throw EOutOfMemory(); // a record cannot place it
-                    *record++ = LineRecord::Of(start, { text + start, length }, 0);
+    Scan scan { open, afterCr, 0 };
+    // Any block but the first and the last, all of whose lines a record can place: the marks
+    // reach back a block and the block is whole.
+    const std::size_t inner = std::min(to, static_cast<std::size_t>(LineRecord::maxOffset));
+    for (std::size_t at = from; at < to;) {
+        if (at != from && at + block <= inner) [[likely]] {
+            const std::size_t blocks = std::min(groupBlocks, (inner - at) / block);
+            LineRecord *const table = lines.Room(blocks * block);
+            LineRecord *record = table;
+            for (const std::size_t last = at + blocks * block; at < last; at += block) {
+#if INIVIEW_WIDE_SCAN
+                const Marks marks = wide ? wideMarks(text + at) : narrowMarks(text + at);
+#else
+                const Marks marks = narrowMarks(text + at);
+#endif
+                const std::uint64_t ends = breaksOf(marks, scan.carry, marks.nul);
+                if (ends)
+                    record = blockLines<wide>(
+                        text, at, ends, marks, at - block, scan, lines, table, record);
+                if (marks.nul) [[unlikely]] {
+                    lines.Extend(static_cast<std::size_t>(record - table));
+                    return { scan.start,
+                        at + static_cast<std::size_t>(std::countr_zero(marks.nul)) };
                 }
-                start = end + 1;
-                ends &= ends - 1;
-            } while (ends && !later);
-            if (ends) {
-                const std::uint64_t nonblank = ~scan.marks.blank;
-                // The LFs that are the second half of a CR LF, which start no line.
-                const std::uint64_t halves = scan.marks.lf & ~scan.ends;
-                auto begin = static_cast<unsigned>(start - at);
-                do {
-                    const auto bit = static_cast<unsigned>(std::countr_zero(ends));
-                    begin += (halves >> begin) & 1;
-                    *record++ = blockLine(text, at, begin, bit, nonblank);
-                    begin = bit + 1;
-                    ends &= ends - 1;
-                } while (ends);
-                start = at + begin;
+                scan.carry = marks.cr >> 63;
+                scan.before = marks.blank;
             }
-            lines.Extend(static_cast<std::size_t>(record - first));
+            lines.Extend(static_cast<std::size_t>(record - table));
+            continue;
         }
-        if (scan.nul)
-            return { start, at + static_cast<std::size_t>(std::countr_zero(scan.nul)) };
-        carry = (scan.marks.cr >> (scan.count - 1)) & 1;
-        before = scan.marks.blank;
+        // The first block, whose first line may start before it; the last, which may be part
+        // of one; and any where a line may start past what a record can place, which take the
+        // path that checks.
+        const Block edge = blockAt<wide>(text, at, to, scan.carry);
+        if (edge.ends) {
+            const std::size_t marked = at + block <= LineRecord::maxOffset
+                ? (at == from ? at : at - block)
+                : std::numeric_limits<std::size_t>::max();
+            LineRecord *const table = lines.Room(edge.count);
+            LineRecord *const record = blockLines<wide>(
+                text, at, edge.ends, edge.marks, marked, scan, lines, table, table);
+            lines.Extend(static_cast<std::size_t>(record - table));
+        }
+        if (edge.nul)
+            return { scan.start, at + static_cast<std::size_t>(std::countr_zero(edge.nul)) };
+        scan.carry = (edge.marks.cr >> (edge.count - 1)) & 1;
+        scan.before = edge.marks.blank;
+        at += edge.count;
     }
-    return { start, to };
+    return { scan.start, to };
 }
 
 LineScan narrowScan(const char *text, std::size_t from, std::size_t to, bool afterCr,
