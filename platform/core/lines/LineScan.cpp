@@ -135,23 +135,18 @@ inline __attribute__((always_inline)) Block blockAt(
     return scan;
 }
 
-// The marks of two blocks, the later in the high half.
-__extension__ typedef unsigned __int128 Window;
-
 // The record of the line [start, end) of `text`, counted as LineRecord::Of counts it but from
-// the marks, with no branch. `window` marks the blanks of the 128 bytes before `at` + 64, bit
-// i for the byte at `at` - 64 + i, none before the stretch; the line is shorter than 64 bytes,
-// starts at `at` - 64 or later and ends at a break at `at` or later.
+// the marks, with no branch. `blanks` marks the blanks of the 64 bytes up to the line's break,
+// the break's bit the highest; the line is shorter than 64 bytes.
 inline __attribute__((always_inline)) LineRecord markedLine(
-    const char *text, std::size_t start, std::size_t end, Window window, std::size_t at)
+    const char *text, std::size_t start, std::size_t end, std::uint64_t blanks)
 {
     const std::size_t length = end - start;
-    // The blanks at the start stop at the break, at the latest, and those at the end at the
-    // break before the line: neither count is of 64 blanks, so both words have a bit clear.
-    const auto lead = static_cast<unsigned>(
-        __builtin_ctzll(~static_cast<std::uint64_t>(window >> (start + block - at))));
-    const auto ending
-        = static_cast<unsigned>(__builtin_clzll(~static_cast<std::uint64_t>(window >> (end - at))));
+    const std::uint64_t nonblank = ~blanks;
+    // The blanks at the start stop at the break, at the latest.
+    const auto lead = static_cast<unsigned>(__builtin_ctzll(nonblank >> (63 - length)));
+    // Those at the end stop at the byte before the line, unless the line is all blank.
+    const auto ending = static_cast<unsigned>(__builtin_clzll(nonblank << 1 | 1));
     // A blank line's blanks are all lead; its last byte is then read at its break.
     const unsigned some = lead != length;
     const unsigned trail = ending & (0u - some);
@@ -209,17 +204,19 @@ inline __attribute__((always_inline)) LineRecord *blockLines(const char *text, s
     LineRecord *const first = record;
     // The LFs that are the second half of a CR LF, which start no line.
     const std::uint64_t halves = marks.lf & ~ends;
-    const Window window = static_cast<Window>(marks.blank) << 64 | scan.before;
     std::size_t start = scan.start;
     const unsigned bit = static_cast<unsigned>(std::countr_zero(ends));
     const std::size_t end = at + bit;
     // An LF at the start of a line can only be the second half of the CR LF that ended the
     // last one: any other LF would have ended a line itself.
     start += std::size_t(start < end) & std::size_t(text[start] == '\n');
-    if (start >= marked && end - start < block) [[likely]]
-        *record++ = markedLine(text, start, end, window, at);
-    else
+    if (start >= marked && end - start < block) [[likely]] {
+        // The blanks of the 64 bytes up to the break, from this block and the one before.
+        const std::uint64_t blanks = (scan.before >> 1 >> bit) | (marks.blank << (63 - bit));
+        *record++ = markedLine(text, start, end, blanks);
+    } else {
         *record++ = countedLine(text, start, end, lines, table, first);
+    }
     ends &= ends - 1;
     auto begin = static_cast<unsigned>(bit + 1);
     if (ends) {
