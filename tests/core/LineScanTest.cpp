@@ -77,6 +77,20 @@ std::vector<std::string> edgeTexts()
             text[(seed >> 8) % text.size()] = '\0';
         texts.push_back(text);
     }
+    // Texts of many blocks, longer than the blocks whose room is made at once, with lines of
+    // any length up to a few blocks: breaks one byte in 40 on average.
+    for (int round = 0; round < 12; ++round) {
+        std::string text;
+        const int length = 1000 + round * 397;
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const unsigned pick = (seed >> 16) % 200;
+            text += pick < 5 ? "\r\n\r\n\n"[pick] : " \t[]aa a"[pick % 8];
+        }
+        if (round % 4 == 3)
+            text[(seed >> 8) % text.size()] = '\0';
+        texts.push_back(text);
+    }
     return texts;
 }
 

@@ -10,6 +10,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #define INIVIEW_WIDE_SCAN 1
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -324,11 +325,20 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"), flatten)) LineScan wideScan(const 
 ScanVectors WidestScanVectors()
 {
 #if INIVIEW_WIDE_SCAN
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
-        && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt"))
-        return ScanVectors::Wide;
-#endif
+    // Asked once: LZCNT has a bit of the extended features of its own, which not every
+    // compiler's __builtin_cpu_supports names, and CPUID may cost a trip to a hypervisor.
+    static const ScanVectors widest = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        const bool lzcnt = __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & bit_LZCNT);
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
+                && __builtin_cpu_supports("bmi2") && lzcnt
+            ? ScanVectors::Wide
+            : ScanVectors::Narrow;
+    }();
+    return widest;
+#else
     return ScanVectors::Narrow;
+#endif
 }
 
 LineScan ScanLines(const char *text, std::size_t from, std::size_t to, bool afterCr,

@@ -14,7 +14,7 @@ struct LineScan
 };
 
 // The vector instructions a scan marks the bytes with, 64 at a time: SSE2, which every x86-64
-// CPU has (or plain code elsewhere), or AVX2 with the bit instructions BMI1 and BMI2.
+// CPU has (or plain code elsewhere), or AVX2 with the bit instructions BMI1, BMI2 and LZCNT.
 enum class ScanVectors { Narrow, Wide };
 
 // The widest vectors this CPU runs.
