@@ -246,8 +246,8 @@ inline __attribute__((always_inline)) std::uint64_t breaksOf(
 }
 
 // Lines are counted from the marks a group of blocks at a time, with room made once for all
-// their records.
-constexpr std::size_t groupBlocks = 16;
+// their records: as many as the group has bytes, at the most.
+constexpr std::size_t groupBlocks = 64;
 
 template<bool wide>
 inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::size_t from,
@@ -259,7 +259,11 @@ inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::
     const std::size_t inner = std::min(to, static_cast<std::size_t>(LineRecord::maxOffset));
     for (std::size_t at = from; at < to;) {
         if (at != from && at + block <= inner) [[likely]] {
-            const std::size_t blocks = std::min(groupBlocks, (inner - at) / block);
+            // No larger a group than the table has room for, where it has room for a block:
+            // the room made for all of them is mostly left unwritten.
+            const std::size_t spare = lines.Capacity() - lines.Size();
+            const std::size_t blocks = std::min(
+                { groupBlocks, (inner - at) / block, std::max<std::size_t>(spare / block, 1) });
             LineRecord *const table = lines.Room(blocks * block);
             LineRecord *record = table;
             for (const std::size_t last = at + blocks * block; at < last; at += block) {
