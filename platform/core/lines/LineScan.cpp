@@ -224,7 +224,7 @@ inline __attribute__((always_inline)) LineRecord *blockLines(const char *text, s
         const std::uint64_t nonblank = ~marks.blank;
         do {
             const auto next = static_cast<unsigned>(std::countr_zero(ends));
-            begin += (halves >> begin) & 1;
+            begin += static_cast<unsigned>((halves >> begin) & 1);
             *record++ = blockLine(text, at, begin, next, nonblank);
             begin = next + 1;
             ends &= ends - 1;
