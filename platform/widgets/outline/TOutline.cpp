@@ -29,6 +29,7 @@
 #include <chrono>
 #include <climits>
 #include <exception>
+#include <utility>
 
 using iniview::Command;
 using iniview::CursorChange;
@@ -46,6 +47,8 @@ namespace {
 
 // An idle slice of measuring widths ahead is this short, so input waits no longer.
 constexpr std::chrono::milliseconds measuringSlice { 4 };
+// While a search is under way, so that its end is shown soon after it comes.
+constexpr std::chrono::microseconds searchingSlice { 500 };
 
 int clampToInt(std::uint64_t value)
 {
@@ -219,18 +222,24 @@ void TOutline::rowsChanged()
 {
     updateScrollBars();
     viewport()->update();
-    if (extent_.Settled())
+    if (extent_.Settled()) {
         measuring_.stop();
-    else
+    } else {
         measuring_.start();
+        paintFirst_ = true;
+    }
 }
 
 void TOutline::measureAhead()
 {
+    // Rows just changed are painted first: the paint is waiting among the events, which the
+    // turn after this one handles before the next slice.
+    if (std::exchange(paintFirst_, false))
+        return;
     iniview::Guard([this] {
         const std::uint64_t was = extent_.Widest();
         try {
-            if (extent_.MeasureAhead(measuringSlice))
+            if (extent_.MeasureAhead(find_->Searching() ? searchingSlice : measuringSlice))
                 measuring_.stop();
         } catch (...) {
             measuring_.stop(); // tried again by the next change of the rows
