@@ -292,6 +292,8 @@ bool TextMatcher::matchesOnBytes(std::string_view bytes, const std::atomic<bool>
 
 std::size_t TextMatcher::NextCandidate(std::string_view bytes, std::size_t from) const
 {
+    if (!ends_)
+        return std::min(from, bytes.size());
     const std::size_t least = units_.size();
     if (bytes.size() < least || from > bytes.size() - least)
         return bytes.size();

@@ -66,8 +66,8 @@ public:
     bool Screens() const { return ends_; }
     // The first place from `from` on where a match of Text() in `bytes`, or in any part of
     // them, may begin; bytes.size() when there is none. Every part of `bytes` that Matches
-    // accepts holds such a place, so the parts between two places need no other look. Only
-    // where Screens().
+    // accepts holds such a place, so the parts between two places need no other look. Where
+    // not Screens(), every place is one.
     std::size_t NextCandidate(std::string_view bytes, std::size_t from) const;
     // The same for a single use.
     bool Matches(std::string_view bytes) const

@@ -47,8 +47,9 @@ namespace {
 
 // An idle slice of measuring widths ahead is this short, so input waits no longer.
 constexpr std::chrono::milliseconds measuringSlice { 4 };
-// While a search is under way, so that its end is shown soon after it comes.
-constexpr std::chrono::microseconds searchingSlice { 500 };
+// While a search or a count is under way, measuring waits, looking again this often: the
+// search is what the user waits for, and has every CPU.
+constexpr int searchingWait = 1; // ms
 
 int clampToInt(std::uint64_t value)
 {
@@ -236,10 +237,16 @@ void TOutline::measureAhead()
     // turn after this one handles before the next slice.
     if (std::exchange(paintFirst_, false))
         return;
+    if (find_->Searching()) {
+        measuring_.start(searchingWait);
+        return;
+    }
+    if (measuring_.interval() != 0)
+        measuring_.start(0);
     iniview::Guard([this] {
         const std::uint64_t was = extent_.Widest();
         try {
-            if (extent_.MeasureAhead(find_->Searching() ? searchingSlice : measuringSlice))
+            if (extent_.MeasureAhead(measuringSlice))
                 measuring_.stop();
         } catch (...) {
             measuring_.stop(); // tried again by the next change of the rows
