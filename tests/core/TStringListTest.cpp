@@ -316,6 +316,51 @@ TEST(TStringList, KeepsTrimmedLinesInPartsAsInOnePass)
     }
 }
 
+// The parts' kept runs are moved together by several threads at once, a stretch at a time,
+// each stretch waiting for the ones it writes over: runs far apart and runs that barely move,
+// parts with nothing kept, and a first part that moves.
+TEST(TStringList, KeepsTrimmedLinesInPartsWhateverTheBlanksAmongThem)
+{
+    const auto tabsOf
+        = [](const TStringList::Trim &trim) -> std::size_t { return trim.bracketed ? 1 : 2; };
+    struct Case
+    {
+        const char *name;
+        bool (*blank)(std::size_t line, std::size_t lines);
+    };
+    const Case cases[] = {
+        { "no blank line", [](std::size_t, std::size_t) { return false; } },
+        { "every line blank", [](std::size_t, std::size_t) { return true; } },
+        { "all blank but the last", [](std::size_t i, std::size_t n) { return i + 1 < n; } },
+        { "the first half blank", [](std::size_t i, std::size_t n) { return i < n / 2; } },
+        { "the second half blank", [](std::size_t i, std::size_t n) { return i >= n / 2; } },
+        { "one in a hundred blank", [](std::size_t i, std::size_t) { return i % 100 == 3; } },
+        { "nine in ten blank", [](std::size_t i, std::size_t) { return i % 10 != 0; } },
+        { "blank runs of 1000", [](std::size_t i, std::size_t) { return i / 1000 % 2 == 1; } },
+    };
+    constexpr std::size_t lines = 12000;
+    for (const Case &c : cases) {
+        std::string text;
+        for (std::size_t i = 0; i < lines; ++i)
+            text += c.blank(i, lines) ? " \t\n"
+                                      : (i % 7 == 0 ? "[s" : " k") + std::to_string(i) + "]\n";
+        for (const std::size_t first : { 0, 1, 500 }) {
+            TStringList whole;
+            whole.SetText(text);
+            whole.KeepTrimmed(first, tabsOf, 1);
+            const Lines expected = linesOf(whole);
+            for (const std::size_t threads : { 2, 3, 5, 16 }) {
+                SCOPED_TRACE(testing::Message()
+                    << c.name << ", from line " << first << ", " << threads << " threads");
+                TStringList list;
+                list.SetText(text);
+                list.KeepTrimmed(first, tabsOf, threads);
+                EXPECT_EQ(linesOf(list), expected);
+            }
+        }
+    }
+}
+
 // Every edit, at the front, in the middle and at the end, against a vector of strings.
 TEST(TStringList, EditsMatchAPlainListOfStrings)
 {

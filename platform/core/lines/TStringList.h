@@ -2,6 +2,7 @@
 
 #include "core/failures/EOutOfMemory.h"
 #include "core/lines/LineTable.h"
+#include "core/lines/PartsTogether.h"
 #include "core/lines/TextBuffer.h"
 #include "core/lines/UsableCpus.h"
 
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -257,22 +259,30 @@ bool TStringList::keepTrimmedInParts(std::size_t first, TabsOf &tabsOf, std::siz
         bool outOfMemory = false;
     };
     std::vector<Part> parts;
+    std::optional<iniview::PartsTogether> together;
     try {
         parts.reserve(threads);
+        std::vector<std::size_t> starts;
+        for (std::size_t k = 0; k < threads; ++k)
+            starts.push_back(first + (count - first) / threads * k);
+        for (std::size_t k = 0; k < threads; ++k) {
+            parts.emplace_back();
+            parts.back().from = starts[k];
+            parts.back().to = k + 1 == threads ? count : starts[k + 1];
+        }
+        together.emplace(starts, count, first);
     } catch (const std::bad_alloc &) {
         return false; // the one pass needs no memory
     }
-    for (std::size_t k = 0; k < threads; ++k) {
-        parts.emplace_back();
-        parts.back().from = first + (count - first) / threads * k;
-        parts.back().to = k + 1 == threads ? count : first + (count - first) / threads * (k + 1);
-    }
     iniview::LineTable &lines = writableLines();
     iniview::LineRecord *const records = &lines[0];
-    std::atomic<std::size_t> next = 0;
     iniview::RunOnThreads(threads, [&]() noexcept {
-        for (std::size_t k; (k = next.fetch_add(1)) < parts.size();) {
-            Part &part = parts[k];
+        for (std::size_t task; (task = together->Take()) < together->Tasks();) {
+            if (task >= parts.size()) {
+                together->Move(records, task);
+                continue;
+            }
+            Part &part = parts[task];
             // Each kept line goes down over the blank ones of its own part, never further, so
             // no part reads what another writes. A line that needs more tabs than a record holds
             // is kept as it was and put once the parts are together, as putting it may add to
@@ -287,13 +297,10 @@ bool TStringList::keepTrimmedInParts(std::size_t first, TabsOf &tabsOf, std::siz
             };
             const std::size_t to = keepTrimmedRun(records, part.from, part.to, tabsOf, deep);
             part.kept = to - part.from;
+            together->Kept(task, part.kept);
         }
     });
-    std::size_t kept = first;
-    for (const Part &part : parts) {
-        lines.Move(kept, part.from, part.kept);
-        kept += part.kept;
-    }
+    const std::size_t kept = together->End();
     Truncate(kept);
     for (const Part &part : parts) {
         if (part.outOfMemory)
