@@ -97,10 +97,16 @@ void threads(benchmark::State &state, const OutlineTree &tree, const Needle &nee
             return matcher->Matches(bytes, scratch, &stop);
         });
     };
+    ItemSearch::Screen screen;
+    if (matcher->Screens()) {
+        screen = [matcher](std::string_view bytes, std::size_t from) {
+            return matcher->NextCandidate(bytes, from);
+        };
+    }
     for (auto _ : state) {
         done = false;
         pool.Add(std::make_shared<ItemSearch>(
-            tree.Texts(), tree.ItemCount(), makeTest, ItemSearch::Goal::first, 0, true));
+            tree.Texts(), tree.ItemCount(), makeTest, ItemSearch::Goal::first, 0, true, screen));
         std::unique_lock lock(mutex);
         completed.wait(lock, [&] { return done; });
     }

@@ -273,35 +273,8 @@ bool TextMatcher::matchesOnBytes(std::string_view bytes, const std::atomic<bool>
         const std::size_t to = std::min(places, from + stretchBytes);
         std::size_t at = from;
         if (ends_) {
-            // Sixteen places at a time, where both ends of the text fit, then one at a time.
-            using Bytes = unsigned char __attribute__((vector_size(16)));
-            const Bytes first0 = Bytes {} + firstEnd_[0], first1 = Bytes {} + firstEnd_[1];
-            const Bytes last0 = Bytes {} + lastEnd_[0], last1 = Bytes {} + lastEnd_[1];
-            const std::size_t span = least - 1;
-            for (; at + 16 <= to; at += 16) {
-                Bytes head, tail;
-                std::memcpy(&head, data + at, sizeof head);
-                std::memcpy(&tail, data + at + span, sizeof tail);
-                const auto hits
-                    = ((head == first0) | (head == first1)) & ((tail == last0) | (tail == last1));
-                std::uint64_t halves[2];
-                std::memcpy(halves, &hits, sizeof halves);
-                // A place that fits is a byte of all ones; the lowest comes first in memory.
-                for (std::size_t half = 0; half < 2; ++half) {
-                    for (std::uint64_t left = halves[half] & 0x0101010101010101u; left != 0;
-                         left &= left - 1) {
-                        const std::size_t place
-                            = at + 8 * half + static_cast<std::size_t>(__builtin_ctzll(left)) / 8;
-                        if (matchesAt(bytes, place, utf8, first, stop))
-                            return true;
-                    }
-                }
-            }
-            for (; at < to; ++at) {
-                const unsigned char head = data[at], tail = data[at + span];
-                if ((head == firstEnd_[0] || head == firstEnd_[1])
-                    && (tail == lastEnd_[0] || tail == lastEnd_[1])
-                    && matchesAt(bytes, at, utf8, first, stop))
+            for (at = nextEnds(data, at, to); at < to; at = nextEnds(data, at + 1, to)) {
+                if (matchesAt(bytes, at, utf8, first, stop))
                     return true;
             }
             continue;
@@ -315,6 +288,49 @@ bool TextMatcher::matchesOnBytes(std::string_view bytes, const std::atomic<bool>
         }
     }
     return false;
+}
+
+std::size_t TextMatcher::NextCandidate(std::string_view bytes, std::size_t from) const
+{
+    if (!ends_)
+        return std::min(from, bytes.size());
+    const std::size_t least = units_.size();
+    if (bytes.size() < least || from > bytes.size() - least)
+        return bytes.size();
+    const std::size_t places = bytes.size() - least + 1;
+    const std::size_t at
+        = nextEnds(reinterpret_cast<const unsigned char *>(bytes.data()), from, places);
+    return at < places ? at : bytes.size();
+}
+
+std::size_t TextMatcher::nextEnds(const unsigned char *data, std::size_t at, std::size_t to) const
+{
+    // Sixteen places at a time, where both ends of the text fit, then one at a time.
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    const Bytes first0 = Bytes {} + firstEnd_[0], first1 = Bytes {} + firstEnd_[1];
+    const Bytes last0 = Bytes {} + lastEnd_[0], last1 = Bytes {} + lastEnd_[1];
+    const std::size_t span = units_.size() - 1;
+    for (; at + 16 <= to; at += 16) {
+        Bytes head, tail;
+        std::memcpy(&head, data + at, sizeof head);
+        std::memcpy(&tail, data + at + span, sizeof tail);
+        const auto hits
+            = ((head == first0) | (head == first1)) & ((tail == last0) | (tail == last1));
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        // A place that fits is a byte of all ones; the lowest comes first in memory.
+        for (std::size_t half = 0; half < 2; ++half) {
+            if (const std::uint64_t fits = halves[half] & 0x0101010101010101u)
+                return at + 8 * half + static_cast<std::size_t>(__builtin_ctzll(fits)) / 8;
+        }
+    }
+    for (; at < to; ++at) {
+        const unsigned char head = data[at], tail = data[at + span];
+        if ((head == firstEnd_[0] || head == firstEnd_[1])
+            && (tail == lastEnd_[0] || tail == lastEnd_[1]))
+            return at;
+    }
+    return to;
 }
 
 std::size_t TextMatcher::nextStart(const unsigned char *data, std::size_t at, std::size_t to) const

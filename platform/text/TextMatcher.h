@@ -61,6 +61,14 @@ public:
     // text.
     bool Matches(
         std::string_view bytes, Scratch &scratch, const std::atomic<bool> *stop = nullptr) const;
+    // Whether NextCandidate can pass over bytes without matching them: for a text of two or
+    // more characters that ASCII bytes alone show.
+    bool Screens() const { return ends_; }
+    // The first place from `from` on where a match of Text() in `bytes`, or in any part of
+    // them, may begin; bytes.size() when there is none. Every part of `bytes` that Matches
+    // accepts holds such a place, so the parts between two places need no other look. Where
+    // not Screens(), every place is one.
+    std::size_t NextCandidate(std::string_view bytes, std::size_t from) const;
     // The same for a single use.
     bool Matches(std::string_view bytes) const
     {
@@ -88,6 +96,10 @@ private:
     };
 
     bool matchesOnBytes(std::string_view bytes, const std::atomic<bool> *stop) const;
+    // With ends_: the first place from `at` on, below `to`, where the first and the last unit
+    // of the text fit, the bytes up to that place's last unit being readable; `to` when there
+    // is none.
+    std::size_t nextEnds(const unsigned char *data, std::size_t at, std::size_t to) const;
     // The first offset from `at` on, below `to`, of a byte that may start a match; `to` when
     // there is none.
     std::size_t nextStart(const unsigned char *data, std::size_t at, std::size_t to) const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <stdexcept>
@@ -190,6 +191,108 @@ TEST(ItemSearch, AFailureEndsTheSearchAndIsReportedOnce)
         EXPECT_TRUE(search.Complete());
         ASSERT_NE(search.Failure(), nullptr);
         EXPECT_THROW(std::rethrow_exception(search.Failure()), std::bad_alloc);
+    }
+}
+
+// Lines as a loaded file holds them, indented, a few holding "hit", over several stretches;
+// and lines whose bytes lie elsewhere in the buffer: one inserted at the start, and four put
+// in the middle, whose bytes abut there: "…hi" and "t…", across which "hit" runs, then "…hi"
+// and "hit…", which holds it from its first byte on.
+OutlineTree screenedTree()
+{
+    TStringList lines;
+    const std::size_t count = 3 * ItemSearch::stretch + 100;
+    std::string text;
+    for (std::size_t n = 0; n < count; ++n) {
+        text += n == 0 ? "" : n % 3 == 0 ? "\t" : "\t\t";
+        text += "k" + std::to_string(n) + (n % 997 == 1 ? " hit" : "") + "\n";
+        text += n % 5 == 0 ? "\n" : ""; // blank lines between some
+    }
+    lines.SetText(text);
+    for (std::size_t n = lines.Count(); n-- > 0;) {
+        if (lines.Strings(n).empty())
+            lines.Delete(n); // the bytes stay: gaps between texts
+    }
+    lines.Insert(0, "hit first");
+    // Longer than the lines they replace, so their bytes go to the end, one after another.
+    lines.Put(6000, "xxxxxxxxxxhi");
+    lines.Put(6001, "txxxxxxxxxxx");
+    lines.Put(6002, "axxxxxxxxxhi");
+    lines.Put(6003, "hitxxxxxxxxx");
+    OutlineTree tree;
+    tree.Assign(lines);
+    return tree;
+}
+
+TEST(ItemSearch, AScreenPassesOverNoItemTheTestAccepts)
+{
+    const OutlineTree tree = screenedTree();
+    auto size = [](std::string_view bytes, std::size_t at) { return std::min(at, bytes.size()); };
+    struct Screen
+    {
+        const char *name;
+        ItemSearch::Screen screen;
+    };
+    const Screen screens[] = {
+        { "the places of the text",
+            [&](std::string_view bytes, std::size_t from) {
+                return size(bytes, bytes.find("hit", from));
+            } },
+        { "places in the gaps too",
+            [&](std::string_view bytes, std::size_t from) {
+                return size(bytes, bytes.find_first_of("h \t\n", from));
+            } },
+        { "every place",
+            [&](std::string_view bytes, std::size_t from) { return size(bytes, from); } },
+    };
+    struct Case
+    {
+        std::size_t start;
+        bool forward;
+    };
+    // From the ends, past the items put apart, and from a match itself.
+    const Case cases[] = { { 0, true }, { 1, true }, { 5999, true }, { 6002, true }, { 6004, true },
+        { 997, true }, { 13000, true }, { 0, false }, { 1, false }, { 6003, false },
+        { 6002, false }, { 998, false }, { 12387, false } };
+    // What a search must find, item by item.
+    const std::size_t items = tree.ItemCount();
+    auto hits = [&](std::size_t item) {
+        return tree.Text(OutlineTree::Item(item)).find("hit") != std::string_view::npos;
+    };
+    auto firstFrom = [&](std::size_t start, bool forward) {
+        for (std::size_t step = 0; step < items; ++step) {
+            const std::size_t item
+                = forward ? (start + step) % items : (start + items - step) % items;
+            if (hits(item))
+                return item;
+        }
+        return ItemSearch::none;
+    };
+    auto before = [&](std::size_t end) {
+        std::size_t count = 0;
+        for (std::size_t item = 0; item < std::min(end, items); ++item)
+            count += hits(item) ? 1 : 0;
+        return count;
+    };
+    for (const Screen &screen : screens) {
+        for (const unsigned threads : { 1u, 3u }) {
+            SCOPED_TRACE(std::string(screen.name) + ", threads " + std::to_string(threads));
+            for (const Case &c : cases) {
+                SCOPED_TRACE("from " + std::to_string(c.start) + (c.forward ? " on" : " back"));
+                ItemSearch search(tree.Texts(), tree.ItemCount(), hit, ItemSearch::Goal::first,
+                    c.start, c.forward, screen.screen);
+                EXPECT_EQ(runOn(search, threads), 1);
+                EXPECT_EQ(search.Found(), firstFrom(c.start, c.forward));
+            }
+            ItemSearch count(tree.Texts(), tree.ItemCount(), hit, ItemSearch::Goal::count, 0, true,
+                screen.screen);
+            EXPECT_EQ(runOn(count, threads), 1);
+            EXPECT_EQ(count.Count(), before(items));
+            for (const std::size_t item : { 0, 1, 998, 4097, 6003, 6004, 12387, 20000 }) {
+                SCOPED_TRACE("before " + std::to_string(item));
+                EXPECT_EQ(count.CountBefore(item), before(item));
+            }
+        }
     }
 }
 

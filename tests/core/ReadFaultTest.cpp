@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <sys/mman.h>
@@ -372,6 +373,44 @@ TEST_F(ReadFaults, ThreadsThatCannotStartLeaveTheReadToThisOne)
         const Loaded loaded = load(path, 4);
         faults::Disarm();
         EXPECT_EQ(outcome(loaded, expected), "whole");
+    }
+}
+
+// Two threads on a file of 16 parts: the one that reads first holds its read until the other
+// has read as far ahead as it may and waits, then fails or ends the text. The waiting thread
+// must be let go, and the read end with that failure, never hang.
+TEST_F(ReadFaults, AReadThatFailsWhileTheOtherThreadWaitsBehindItLetsItGo)
+{
+    std::string bytes;
+    while (bytes.size() < 16 * partBytes)
+        bytes += version('A');
+    const std::string path = dir_.Write("held.ini", bytes.substr(0, 16 * partBytes));
+    const struct
+    {
+        const char *name;
+        ssize_t result; // of the held read
+        const char *cause;
+    } cases[] = {
+        { "a read error", -EIO, "Input/output error" },
+        { "the file ending early", 0, "The read ended before the end of the file" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        faults::onRead = [calls, c](int call, std::size_t) -> std::optional<ssize_t> {
+            calls->store(std::max(calls->load(), call));
+            if (call != 1)
+                return std::nullopt;
+            // The other thread may read three or four parts ahead of this one, then it waits.
+            for (int slept = 0; calls->load() < 4 && slept < 2000; ++slept)
+                usleep(1000);
+            usleep(20000);
+            return c.result;
+        };
+        faults::Arm();
+        const Loaded loaded = load(path, 2, false);
+        clearFaults();
+        EXPECT_EQ(loaded.failure, CannotOpenFileMessage(path, c.cause));
     }
 }
 

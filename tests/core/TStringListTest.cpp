@@ -338,7 +338,7 @@ TEST(TStringList, KeepsTrimmedLinesInPartsWhateverTheBlanksAmongThem)
         { "nine in ten blank", [](std::size_t i, std::size_t) { return i % 10 != 0; } },
         { "blank runs of 1000", [](std::size_t i, std::size_t) { return i / 1000 % 2 == 1; } },
     };
-    constexpr std::size_t lines = 12000;
+    constexpr std::size_t lines = 120000;
     for (const Case &c : cases) {
         std::string text;
         for (std::size_t i = 0; i < lines; ++i)

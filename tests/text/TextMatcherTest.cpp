@@ -147,6 +147,51 @@ TEST(TextMatcher, LooksForAsciiAndWindows1251TextsInTheBytes)
     }
 }
 
+TEST(TextMatcher, NamesThePlacesWhereAMatchMayBeginWithoutPassingOneOver)
+{
+    // A text of two or more characters that only ASCII bytes show is screened; one folding
+    // from a character beyond ASCII (k from the Kelvin sign, s from the long s) is not.
+    struct Kind
+    {
+        const char16_t *text;
+        bool screens;
+    };
+    const Kind kinds[] = { { u"hey=1", true }, { u"=1", true }, { u"=", false }, { u"", false },
+        { u"key=1", false }, { u"as", false }, { u"путь", false }, { u"a\u212A", false } };
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(textOf(kind.text).toStdString());
+        EXPECT_EQ(TextMatcher(textOf(kind.text)).Screens(), kind.screens);
+    }
+
+    struct Place
+    {
+        const char *name;
+        std::string bytes;
+        const char16_t *text;
+        std::size_t from;
+        std::size_t place;
+    };
+    const std::string far = repeated("x", 40);
+    const Place places[] = {
+        { "both ends, other case", "xxHEY=1xx", u"hey=1", 0, 2 },
+        { "both ends fit, the middle does not", "a_x_b", u"a_z_b", 0, 0 },
+        { "the first end alone is no place", "a_x_c a_y_b", u"a_z_b", 0, 6 },
+        { "from a place on", "hey=1 hey=1", u"HEY=1", 1, 6 },
+        { "sixteen at a time, past the first sixteen", far + "Hey=1" + far, u"hEY=1", 0, 40 },
+        { "no place", far + "hey=2", u"hey=1", 0, 45 },
+        { "a text cut off at the end", "xxhey=", u"hey=1", 0, 6 },
+        { "from past the last place", "hey=1", u"hey=1", 1, 5 },
+        { "bytes shorter than the text", "he", u"hey", 0, 2 },
+        { "across a line break, as bytes", "a\nb", u"a\nb", 0, 0 },
+        { "where it does not screen, every place", "xyz", u"key", 1, 1 },
+    };
+    for (const Place &place : places) {
+        SCOPED_TRACE(place.name);
+        EXPECT_EQ(
+            TextMatcher(textOf(place.text)).NextCandidate(place.bytes, place.from), place.place);
+    }
+}
+
 TEST(TextMatcher, GivesUpALongTextOnceToldToStop)
 {
     // A match at the very end, both ways: on the bytes, and decoded.

@@ -38,11 +38,16 @@ std::size_t roundUp(std::size_t size, std::size_t unit)
     return (size + unit - 1) / unit * unit;
 }
 
+std::size_t pageSize()
+{
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
 // The length of the mapping of a block of `capacity` bytes.
 std::size_t lengthOf(std::size_t capacity)
 {
-    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return roundUp(capacity, page);
+    return roundUp(capacity, pageSize());
 }
 
 bool aligned(const void *block)
@@ -160,11 +165,21 @@ void ReleaseTail(void *block, std::size_t capacity, std::size_t used) noexcept
 {
     if (!block || !mapped(capacity) || used >= capacity)
         return;
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t page = pageSize();
     const std::size_t from = (used + page - 1) / page * page;
     const std::size_t end = lengthOf(capacity);
     if (from < end)
         ::madvise(static_cast<char *>(block) + from, end - from, MADV_DONTNEED);
+}
+
+void TouchPages(char *from, std::size_t bytes) noexcept
+{
+    const std::size_t page = pageSize();
+    // Volatile: the stores must be made, though the bytes are overwritten next.
+    volatile char *const bytesAt = from;
+    const std::size_t head = reinterpret_cast<std::uintptr_t>(from) % page;
+    for (std::size_t at = 0; at < bytes; at += at == 0 && head ? page - head : page)
+        bytesAt[at] = 0;
 }
 
 void FreeBlock(void *block, std::size_t capacity)

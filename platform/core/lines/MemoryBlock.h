@@ -21,6 +21,12 @@ void *ResizeBlock(void *block, std::size_t capacity, std::size_t newCapacity, st
 // ones; the capacity stays, and a page given back reads as zeros when it is next touched.
 // Only a block mapped on its own has such pages; never fails.
 void ReleaseTail(void *block, std::size_t capacity, std::size_t used) noexcept;
+// Writes a zero into every page of the `bytes` bytes at `from`, so that their page faults are
+// taken now, from user space: the kernel then serves each under the lock of its own mapping,
+// while a fault taken inside a system call that writes there (a read) waits on the lock of the
+// whole address space, which every mapping made or given back meanwhile (a thread's stack, a
+// freed block) holds. For bytes that are about to be overwritten whole; never fails.
+void TouchPages(char *from, std::size_t bytes) noexcept;
 // Frees a block of `capacity` bytes; null does nothing.
 void FreeBlock(void *block, std::size_t capacity);
 // The capacity a block of `capacity` elements grows to when it must hold `needed`: twice its

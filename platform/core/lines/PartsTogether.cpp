@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace iniview {
 
 namespace {
 
-// Small enough that a thread waits little for the stretch it follows, where a part has few
-// records to skip; large enough that the wait and the counter cost nothing beside the copy.
-constexpr std::size_t leastStretch = 64;
+// A stretch of a run holds at most `mostStretch` records, and at least `leastStretch`: a run
+// that would need shorter ones to keep every thread busy is moved whole, by one thread, as it
+// moves too little for the waits to pay.
+constexpr std::size_t leastStretch = 1024;
 constexpr std::size_t mostStretch = 2048;
 // Somewhat longer than a stretch of the most records takes to copy.
 constexpr int spinTurns = 2000;
@@ -26,44 +26,36 @@ inline void pauseTurn()
 } // namespace
 
 PartsTogether::PartsTogether(
-    const std::vector<std::size_t> &starts, std::size_t end, std::size_t to)
+    const std::vector<std::size_t> &starts, std::size_t end, std::size_t to, std::size_t threads)
     : starts_(starts)
     , end_(end)
     , to_(to)
+    , movers_(std::clamp<std::size_t>(threads, 1, mostMovers))
     , kept_(starts.size(), 0)
     , partDone_(starts.size())
 {
-    std::size_t longest = 0;
-    for (std::size_t k = 0; k < starts_.size(); ++k)
-        longest = std::max(longest, (k + 1 < starts_.size() ? starts_[k + 1] : end_) - starts_[k]);
-    stretch_ = std::clamp(longest / 16, leastStretch, mostStretch);
     firstStretch_.reserve(starts_.size() + 1);
     stretches_ = 0;
     for (std::size_t k = 0; k < starts_.size(); ++k) {
         firstStretch_.push_back(stretches_);
-        const std::size_t length = (k + 1 < starts_.size() ? starts_[k + 1] : end_) - starts_[k];
-        stretches_ += (length + stretch_ - 1) / stretch_;
+        stretches_ += (lengthOf(k) + leastStretch - 1) / leastStretch;
     }
     firstStretch_.push_back(stretches_);
-    if (Tasks() > std::numeric_limits<unsigned>::max())
-        throw std::bad_alloc(); // the counts of those done would not hold them
     stretchDone_ = std::vector<std::atomic<unsigned>>(stretches_);
 }
 
-void PartsTogether::Move(LineRecord *records, std::size_t task)
+void PartsTogether::Move(LineRecord *records, std::size_t stretch)
 {
-    const std::size_t stretch = task - Parts();
     const std::size_t part = static_cast<std::size_t>(
         std::upper_bound(firstStretch_.begin(), firstStretch_.end(), stretch)
         - firstStretch_.begin() - 1);
     // The parts before tell where this one's run goes.
     awaitParts(part + 1);
-    std::size_t place = to_;
-    for (std::size_t k = 0; k < part; ++k)
-        place += kept_[k];
-    const std::size_t offset = (stretch - firstStretch_[part]) * stretch_;
+    const std::size_t place = placeOf(part);
+    const std::size_t size = stretchOf(part);
+    const std::size_t offset = (stretch - firstStretch_[part]) * size;
     if (offset < kept_[part] && place != starts_[part]) {
-        const std::size_t count = std::min(stretch_, kept_[part] - offset);
+        const std::size_t count = std::min(size, kept_[part] - offset);
         const std::size_t to = place + offset;
         // The stretches whose records lie where this one writes have read them first. Those
         // after it never write where it reads, as the runs only move down; and it waits for
@@ -86,13 +78,37 @@ std::size_t PartsTogether::End() const
     return end;
 }
 
+std::size_t PartsTogether::lengthOf(std::size_t part) const
+{
+    return (part + 1 < starts_.size() ? starts_[part + 1] : end_) - starts_[part];
+}
+
+std::size_t PartsTogether::placeOf(std::size_t part) const
+{
+    std::size_t place = to_;
+    for (std::size_t k = 0; k < part; ++k)
+        place += kept_[k];
+    return place;
+}
+
+std::size_t PartsTogether::stretchOf(std::size_t part) const
+{
+    // A stretch waits for the one as many records back as the run moves; with the movers
+    // taking stretches in order, that one is then mostly done, if the run moves as far as
+    // every mover's stretch together.
+    const std::size_t size = (starts_[part] - placeOf(part)) / movers_;
+    return size < leastStretch ? std::max<std::size_t>(lengthOf(part), 1)
+                               : std::min(size, mostStretch);
+}
+
 std::size_t PartsTogether::stretchesBefore(std::size_t at) const
 {
     const auto after = std::upper_bound(starts_.begin(), starts_.end(), at - 1);
     if (after == starts_.begin())
         return 0;
     const std::size_t part = static_cast<std::size_t>(after - starts_.begin() - 1);
-    const std::size_t within = (at - starts_[part] + stretch_ - 1) / stretch_;
+    const std::size_t size = stretchOf(part);
+    const std::size_t within = (at - starts_[part] + size - 1) / size;
     return firstStretch_[part] + std::min(within, firstStretch_[part + 1] - firstStretch_[part]);
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -181,6 +182,9 @@ private:
     bool waitForJoins(std::size_t index, Own &own);
     // Wakes the threads held back, after a join, a stop or a failure.
     void progressed() noexcept;
+    // Keeps a thread's tables until every thread is done: a block given back while others
+    // fault in fresh pages stops their faults. Where there is no room to keep them, they go.
+    void keep(Own &own) noexcept;
     // Joins the finished parts that may be, unless another thread is joining: that one looks
     // again once it is done, so no finished part is left behind.
     void joinFinished();
@@ -206,6 +210,12 @@ private:
     std::atomic<std::size_t> limit_; // no part from here on is read: the text has ended
     const std::size_t ahead_; // how many parts reading may run ahead of the joins
     std::atomic<std::size_t> progress_ = 0; // changes with every join, stop and failure
+    // Held while progress_ changes, so a thread held back sees every change. A condition, not
+    // the atomic's own wait, which calls sched_yield a few times before it sleeps.
+    std::mutex progressing_;
+    std::condition_variable progressed_;
+    std::mutex keeping_;
+    std::vector<LineTable> kept_; // the tables the threads are done with
     std::mutex joining_; // held while parts are joined
     std::atomic<std::size_t> joined_ = 0; // the parts joined, in order
     std::atomic<bool> stopped_ = false; // no part is joined before Finish
@@ -221,6 +231,8 @@ void Reading::makeTables(std::size_t threads) noexcept
         // As many as can wait to be joined, and one for each thread's part being read. Only
         // the records written take memory.
         const std::size_t count = std::min((aheadParts + 1) * threads, parts_.size());
+        // No part takes more than one table.
+        kept_.reserve(parts_.size());
         made_.reserve(count);
         while (made_.size() < count) {
             LineTable table;
@@ -248,6 +260,9 @@ void Reading::readPart(std::size_t index, Own &own)
     Part &part = parts_[index];
     part.split.UseTable(std::move(table));
     const std::size_t from = index * stretch_;
+    // Faulted in here rather than inside the read, where each fault would wait for the mappings
+    // the other threads and the one starting them make and give back meanwhile.
+    TouchPages(text_.Data() + from, want(index));
     part.got = readStretch(file_, text_.Data(), from, want(index));
     part.split.Split(text_.Data(), from, from + part.got);
     // No thread reads past a NUL or the end of the file once it is seen.
@@ -352,29 +367,42 @@ bool Reading::waitForJoins(std::size_t index, Own &own)
             return true;
         joinFinished();
         copyJoined(own);
-        progress_.wait(seen);
+        std::unique_lock lock(progressing_);
+        progressed_.wait(lock, [&] { return progress_.load() != seen; });
     }
 }
 
 void Reading::progressed() noexcept
 {
-    progress_.fetch_add(1);
-    progress_.notify_all();
+    {
+        const std::lock_guard lock(progressing_);
+        progress_.fetch_add(1);
+    }
+    progressed_.notify_all();
+}
+
+void Reading::keep(Own &own) noexcept
+{
+    const std::lock_guard lock(keeping_);
+    try {
+        for (LineTable &table : own.tables)
+            kept_.push_back(std::move(table));
+    } catch (...) {
+        // Reserved for every part ahead, so only where that failed.
+    }
 }
 
 void Reading::Work() noexcept
 {
+    Own own;
     try {
-        Own own;
         own.parts.reserve(parts_.size());
         own.tables.reserve(parts_.size());
         for (;;) {
             const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
-            if (index >= parts_.size()
-                || index * stretch_ >= limit_.load(std::memory_order_relaxed))
-                return;
-            if (!waitForJoins(index, own))
-                return;
+            if (index >= parts_.size() || index * stretch_ >= limit_.load(std::memory_order_relaxed)
+                || !waitForJoins(index, own))
+                break;
             readPart(index, own);
             joinFinished();
             copyJoined(own);
@@ -382,6 +410,7 @@ void Reading::Work() noexcept
     } catch (...) {
         fail();
     }
+    keep(own);
 }
 
 std::size_t Reading::Finish()

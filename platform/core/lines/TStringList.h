@@ -270,19 +270,15 @@ bool TStringList::keepTrimmedInParts(std::size_t first, TabsOf &tabsOf, std::siz
             parts.back().from = starts[k];
             parts.back().to = k + 1 == threads ? count : starts[k + 1];
         }
-        together.emplace(starts, count, first);
+        together.emplace(starts, count, first, threads);
     } catch (const std::bad_alloc &) {
         return false; // the one pass needs no memory
     }
     iniview::LineTable &lines = writableLines();
     iniview::LineRecord *const records = &lines[0];
     iniview::RunOnThreads(threads, [&]() noexcept {
-        for (std::size_t task; (task = together->Take()) < together->Tasks();) {
-            if (task >= parts.size()) {
-                together->Move(records, task);
-                continue;
-            }
-            Part &part = parts[task];
+        for (std::size_t k; (k = together->TakePart()) < parts.size();) {
+            Part &part = parts[k];
             // Each kept line goes down over the blank ones of its own part, never further, so
             // no part reads what another writes. A line that needs more tabs than a record holds
             // is kept as it was and put once the parts are together, as putting it may add to
@@ -297,7 +293,11 @@ bool TStringList::keepTrimmedInParts(std::size_t first, TabsOf &tabsOf, std::siz
             };
             const std::size_t to = keepTrimmedRun(records, part.from, part.to, tabsOf, deep);
             part.kept = to - part.from;
-            together->Kept(task, part.kept);
+            together->Kept(k, part.kept);
+        }
+        if (together->JoinMovers()) {
+            for (std::size_t s; (s = together->TakeStretch()) < together->Stretches();)
+                together->Move(records, s);
         }
     });
     const std::size_t kept = together->End();

@@ -7,13 +7,14 @@
 namespace iniview {
 
 ItemSearch::ItemSearch(ItemTexts texts, std::size_t count, MakeTest makeTest, Goal goal,
-    std::size_t start, bool forward)
+    std::size_t start, bool forward, Screen screen)
     : texts_(std::move(texts))
     , count_(count)
     , makeTest_(std::move(makeTest))
     , goal_(goal)
     , start_(count == 0 ? 0 : start % count)
     , forward_(forward)
+    , screen_(std::move(screen))
     , chunks_((count + stretch - 1) / stretch)
 {
     if (goal_ == Goal::count)
@@ -69,18 +70,99 @@ bool ItemSearch::complete(std::exception_ptr failure)
     return true;
 }
 
+template<typename Accepted>
+bool ItemSearch::eachAccepted(
+    std::size_t from, std::size_t to, const Test &test, Accepted accepted) const
+{
+    if (!screen_) {
+        for (std::size_t item = from; item < to; ++item) {
+            if (((item - from) & 255) == 0 && stop_.load(std::memory_order_relaxed))
+                return false;
+            if (test(texts_.Text(item), stop_) && !accepted(item))
+                return true;
+        }
+        return true;
+    }
+    for (std::size_t item = from; item < to;) {
+        if (stop_.load(std::memory_order_relaxed))
+            return false;
+        // The longest run of texts from `item` on that follow one another in their buffer (as
+        // the lines of a file do), screened as one range of bytes, gaps included.
+        const std::string_view head = texts_.Text(item);
+        const char *const begin = head.data();
+        const char *end = begin + head.size();
+        std::size_t past = item + 1;
+        for (; past < to; ++past) {
+            const std::string_view next = texts_.Text(past);
+            if (next.data() < end)
+                break;
+            end = next.data() + next.size();
+        }
+        const std::string_view bytes(begin, static_cast<std::size_t>(end - begin));
+        for (std::size_t at = screen_(bytes, 0); at < bytes.size(); at = screen_(bytes, at)) {
+            const char *const place = begin + at;
+            // The text holding the place, or the first after it; one there is, as the run's
+            // last text ends past the place.
+            std::string_view text = texts_.Text(item);
+            while (text.data() + text.size() <= place)
+                text = texts_.Text(++item);
+            at = static_cast<std::size_t>(text.data() - begin);
+            if (text.data() > place)
+                continue; // between two texts
+            if (test(text, stop_) && !accepted(item))
+                return true;
+            if (stop_.load(std::memory_order_relaxed))
+                return false;
+            // The whole text is tested: the next place to look at is past it.
+            at += text.size();
+            ++item;
+        }
+        item = past;
+    }
+    return true;
+}
+
+std::size_t ItemSearch::acceptedIn(
+    std::size_t from, std::size_t to, bool last, const Test &test) const
+{
+    if (last && !screen_) {
+        // From the end, so that the first accepted is the one wanted.
+        for (std::size_t item = to; item-- > from;) {
+            if (((to - 1 - item) & 255) == 0 && stop_.load(std::memory_order_relaxed))
+                return none;
+            if (test(texts_.Text(item), stop_))
+                return item;
+        }
+        return none;
+    }
+    std::size_t found = none;
+    const bool whole = eachAccepted(from, to, test, [&](std::size_t item) {
+        found = item;
+        return last;
+    });
+    return whole ? found : none;
+}
+
 void ItemSearch::findIn(std::size_t chunk, const Test &test)
 {
     const std::size_t first = chunk * stretch;
     const std::size_t last = std::min(count_, first + stretch);
-    for (std::size_t position = first; position < last; ++position) {
-        if ((position & 255) == 0 && stop_.load(std::memory_order_relaxed))
-            return;
-        if (test(texts_.Text(itemAt(position)), stop_)) {
+    // The stretch's places in the order are one run of items, or two where the order wraps
+    // around; backward, a run is taken from its highest item down.
+    for (std::size_t position = first; position < last;) {
+        const std::size_t item = itemAt(position);
+        const std::size_t run = std::min(last - position, forward_ ? count_ - item : item + 1);
+        const std::size_t found = forward_ ? acceptedIn(item, item + run, false, test)
+                                           : acceptedIn(item + 1 - run, item + 1, true, test);
+        if (found != none) {
+            const std::size_t at = position + (forward_ ? found - item : item - found);
             std::size_t known = best_.load(std::memory_order_relaxed);
-            while (position < known && !best_.compare_exchange_weak(known, position)) { }
+            while (at < known && !best_.compare_exchange_weak(known, at)) { }
             return;
         }
+        if (stop_.load(std::memory_order_relaxed))
+            return;
+        position += run;
     }
 }
 
@@ -89,12 +171,8 @@ void ItemSearch::countIn(std::size_t chunk, const Test &test)
     const std::size_t first = chunk * stretch;
     const std::size_t last = std::min(count_, first + stretch);
     std::uint32_t accepted = 0;
-    for (std::size_t item = first; item < last; ++item) {
-        if ((item & 255) == 0 && stop_.load(std::memory_order_relaxed))
-            return;
-        accepted += test(texts_.Text(item), stop_) ? 1 : 0;
-    }
-    counts_[chunk] = accepted;
+    if (eachAccepted(first, last, test, [&accepted](std::size_t) { return ++accepted, true; }))
+        counts_[chunk] = accepted;
 }
 
 std::size_t ItemSearch::Found() const
@@ -117,8 +195,7 @@ std::size_t ItemSearch::CountBefore(std::size_t item) const
     if (chunk * stretch == item)
         return before;
     const Test test = makeTest_();
-    for (std::size_t at = chunk * stretch; at < item; ++at)
-        before += test(texts_.Text(at), stop_) ? 1 : 0;
+    eachAccepted(chunk * stretch, item, test, [&before](std::size_t) { return ++before, true; });
     return before;
 }
 

@@ -32,15 +32,21 @@ public:
     // Makes the test for one call of Work(), on the thread that calls it, so that a test may
     // keep scratch space of its own. It and its tests may throw; the search then fails.
     using MakeTest = std::function<Test()>;
+    // For a test that accepts no empty text, where it can tell that cheaply: the first place
+    // from `from` on in `bytes` where a text the test accepts may begin, bytes.size() when there
+    // is none; every accepted text that lies within `bytes` holds such a place. Items whose
+    // texts follow one another in their buffer are then screened as one range, and only those
+    // holding such a place are tested. Must not throw.
+    using Screen = std::function<std::size_t(std::string_view bytes, std::size_t from)>;
     enum class Goal { first, count };
     static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     // Items per stretch: a few hundred kilobytes of text, well below a millisecond each.
     static constexpr std::size_t stretch = 4096;
 
     // A search of the `count` items of `texts`. For Goal::first the order starts at `start`
-    // (below `count`, unless `count` is 0).
+    // (below `count`, unless `count` is 0). `screen` may be empty.
     ItemSearch(ItemTexts texts, std::size_t count, MakeTest makeTest, Goal goal, std::size_t start,
-        bool forward);
+        bool forward, Screen screen = {});
 
     // Takes stretches until none is left, the search is cancelled or has failed, or `until`
     // has passed (checked between stretches); safe on several threads at once. Returns true on
@@ -75,6 +81,13 @@ public:
 
 private:
     std::size_t itemAt(std::size_t position) const;
+    // Calls `accepted(item)` for the items of [from, to) that `test` accepts, in item order,
+    // until it returns false. Returns false when the search stopped meanwhile.
+    template<typename Accepted>
+    bool eachAccepted(std::size_t from, std::size_t to, const Test &test, Accepted accepted) const;
+    // The first item of [from, to) that `test` accepts (the last one, `last`), or `none`; `none`
+    // too when the search stopped meanwhile.
+    std::size_t acceptedIn(std::size_t from, std::size_t to, bool last, const Test &test) const;
     void findIn(std::size_t chunk, const Test &test);
     void countIn(std::size_t chunk, const Test &test);
     // Claims completion for the calling Work(), with `failure` when it met one.
@@ -86,6 +99,7 @@ private:
     const Goal goal_;
     const std::size_t start_;
     const bool forward_;
+    const Screen screen_;
     const std::size_t chunks_;
     std::atomic<std::size_t> next_ { 0 };
     // Stretches whose work is over, done or skipped.

@@ -9,12 +9,4 @@ ItemTexts::ItemTexts(std::shared_ptr<const TextBuffer> text, std::shared_ptr<con
     , lines_(std::move(lines))
 { }
 
-std::string_view ItemTexts::Text(std::size_t item) const
-{
-    const LineRecord &line = (*lines_)[item];
-    const std::string_view body(
-        text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()));
-    return body.substr(line.BlanksAtStart(body));
-}
-
 } // namespace iniview

@@ -19,8 +19,15 @@ public:
     ItemTexts() = default;
     ItemTexts(std::shared_ptr<const TextBuffer> text, std::shared_ptr<const LineTable> lines);
 
-    // The text of item `item`, which must exist.
-    std::string_view Text(std::size_t item) const;
+    // The text of item `item`, which must exist. Every item's text lies in one buffer, so
+    // the texts of items that follow one another there may be read as one range.
+    std::string_view Text(std::size_t item) const
+    {
+        const LineRecord &line = (*lines_)[item];
+        const std::string_view body(
+            text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()));
+        return body.substr(line.BlanksAtStart(body));
+    }
 
 private:
     std::shared_ptr<const TextBuffer> text_;

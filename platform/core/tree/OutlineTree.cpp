@@ -115,8 +115,10 @@ void OutlineTree::Expand(Item item)
     if (RowOf(item) == noRow)
         Reveal(item);
     const std::size_t row = RowOf(item);
+    // The item's own end once: a large item's end is looked up in a table (OutlineNodes).
+    const Item end = End(item);
     std::vector<Item> children;
-    for (Item child = item + 1; child < End(item); child = End(child))
+    for (Item child = item + 1; child < end; child = End(child))
         children.push_back(child);
     rows_.insert(
         rows_.begin() + static_cast<std::ptrdiff_t>(row + 1), children.begin(), children.end());

@@ -99,8 +99,15 @@ std::shared_ptr<ItemSearch> OutlineFinder::start(const OutlineTree &tree, const 
             return matcher->Matches(bytes, scratch, &stop);
         });
     };
-    auto search = std::make_shared<ItemSearch>(
-        tree.Texts(), tree.ItemCount(), std::move(makeTest), goal, start, forward);
+    // Where the matcher can pass over bytes unread, it screens whole runs of lines at once.
+    ItemSearch::Screen screen;
+    if (matcher->Screens()) {
+        screen = [matcher](std::string_view bytes, std::size_t from) {
+            return matcher->NextCandidate(bytes, from);
+        };
+    }
+    auto search = std::make_shared<ItemSearch>(tree.Texts(), tree.ItemCount(), std::move(makeTest),
+        goal, start, forward, std::move(screen));
     if (threads_) {
         threads_->DropExhausted();
         threads_->Add(search);

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <climits>
 #include <exception>
+#include <utility>
 
 using iniview::Command;
 using iniview::CursorChange;
@@ -46,6 +47,9 @@ namespace {
 
 // An idle slice of measuring widths ahead is this short, so input waits no longer.
 constexpr std::chrono::milliseconds measuringSlice { 4 };
+// While a search or a count is under way, measuring waits, looking again this often: the
+// search is what the user waits for, and has every CPU.
+constexpr int searchingWait = 1; // ms
 
 int clampToInt(std::uint64_t value)
 {
@@ -219,14 +223,26 @@ void TOutline::rowsChanged()
 {
     updateScrollBars();
     viewport()->update();
-    if (extent_.Settled())
+    if (extent_.Settled()) {
         measuring_.stop();
-    else
+    } else {
         measuring_.start();
+        paintFirst_ = true;
+    }
 }
 
 void TOutline::measureAhead()
 {
+    // Rows just changed are painted first: the paint is waiting among the events, which the
+    // turn after this one handles before the next slice.
+    if (std::exchange(paintFirst_, false))
+        return;
+    if (find_->Searching()) {
+        measuring_.start(searchingWait);
+        return;
+    }
+    if (measuring_.interval() != 0)
+        measuring_.start(0);
     iniview::Guard([this] {
         const std::uint64_t was = extent_.Widest();
         try {

@@ -209,6 +209,7 @@ private:
     iniview::TypedPrefix typed_ { tree_ };
     std::unique_ptr<iniview::OutlineCommands> commands_;
     QTimer measuring_;
+    bool paintFirst_ = false; // the next turn of measuring_ is passed over
     TOutlineType style_ = otStandard;
     int itemHeight_ = 13;
     QString itemSeparator_ = QStringLiteral("\\");
