@@ -97,11 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Require(matcher.Matches(bytes, scratch) == contains, "TextMatcher finds it again");
     if (matcher.Screens() && contains) {
         // The first place a match may begin passes over none: the text is still found after
-        // the bytes before it are cut off.
+        // the bytes before it are cut off, where that leaves their encoding as it was.
         const std::size_t place = matcher.NextCandidate(bytes, 0);
         Require(place < bytes.size(), "a text found has a place to begin");
-        Require(matcher.Matches(std::string_view(bytes).substr(place), scratch),
-            "the text is found from its first place on");
+        const std::string_view after = std::string_view(bytes).substr(place);
+        if (IsUtf8(after) == IsUtf8(bytes))
+            Require(matcher.Matches(after, scratch), "the text is found from its first place on");
     }
 
     if (!text.isEmpty()) {

@@ -42,9 +42,12 @@ struct Needle
     const char16_t *text;
 };
 
-// A text at no item's place, so every item is tested; ASCII, Cyrillic, and Greek (decoded).
+// A text at no item's place, so every item is tested; ASCII, ASCII with a "k" (which the
+// Kelvin sign folds to, so only a pair of its characters screens the lines), Cyrillic, and
+// Greek (decoded).
 const Needle needles[] = {
     { "ascii", u"find_bench_nowhere" },
+    { "ascii-k", u"key_bench_nowhere" },
     { "equals", u"=" },
     { "cyrillic", u"ЖщЖщ" },
     { "greek", u"λόγος" },

@@ -230,21 +230,40 @@ TextMatcher::TextMatcher(const QString &text)
         onlyStart_
             = static_cast<int>(std::find(starts_.begin(), starts_.end(), true) - starts_.begin());
     // ASCII units are each one byte in either encoding, so the first and the last of such a
-    // text stand a fixed distance apart.
+    // text stand a fixed distance apart. Otherwise two neighbouring units that only ASCII bytes
+    // show stand next to each other in every match, the units before them taking one to
+    // three bytes each.
+    auto asciiBytes = [](const Unit &unit, std::array<unsigned char, 2> &bytes) {
+        std::size_t found = 0;
+        for (unsigned byte = 0; byte < 128 && found < 2; ++byte) {
+            if (unit.InWindows1251(static_cast<unsigned char>(byte)))
+                bytes[found++] = static_cast<unsigned char>(byte);
+        }
+        if (found == 1)
+            bytes[1] = bytes[0];
+        return found > 0;
+    };
     const Unit &last = kinds_[units_.back()];
     if (units_.size() > 1
         && std::all_of(kinds_.begin(), kinds_.end(), [](const Unit &unit) { return unit.ascii; })) {
-        ends_ = true;
-        for (const auto &[end, unit] :
-            { std::pair(&firstEnd_, &first), std::pair(&lastEnd_, &last) }) {
-            std::size_t found = 0;
-            for (unsigned byte = 0; byte < 128 && found < 2; ++byte) {
-                if (unit->InWindows1251(static_cast<unsigned char>(byte)))
-                    (*end)[found++] = static_cast<unsigned char>(byte);
+        ends_ = asciiBytes(first, firstEnd_) && asciiBytes(last, lastEnd_);
+        screens_ = ends_;
+        apart_ = units_.size() - 1;
+        return;
+    }
+    for (std::size_t unit = 0; unit + 1 < units_.size() && !screens_; ++unit) {
+        const Unit &one = kinds_[units_[unit]];
+        const Unit &next = kinds_[units_[unit + 1]];
+        if (one.ascii && next.ascii && asciiBytes(one, firstEnd_) && asciiBytes(next, lastEnd_)) {
+            screens_ = true;
+            apart_ = 1;
+            after_ = unit;
+            for (std::size_t before = 0; before < unit; ++before) {
+                unsigned longest = 1;
+                for (const auto &[form, length] : kinds_[units_[before]].utf8)
+                    longest = std::max(longest, length);
+                afterMost_ += longest;
             }
-            ends_ = ends_ && found > 0;
-            if (found == 1)
-                (*end)[1] = (*end)[0];
         }
     }
 }
@@ -292,24 +311,27 @@ bool TextMatcher::matchesOnBytes(std::string_view bytes, const std::atomic<bool>
 
 std::size_t TextMatcher::NextCandidate(std::string_view bytes, std::size_t from) const
 {
-    if (!ends_)
-        return std::min(from, bytes.size());
-    const std::size_t least = units_.size();
-    if (bytes.size() < least || from > bytes.size() - least)
-        return bytes.size();
-    const std::size_t places = bytes.size() - least + 1;
+    const std::size_t size = bytes.size();
+    if (!screens_)
+        return std::min(from, size);
+    // The first of the two units comes `after_` to `afterMost_` bytes after a match's start.
+    if (size <= apart_ || from + after_ >= size - apart_)
+        return size;
+    const std::size_t places = size - apart_;
     const std::size_t at
-        = nextEnds(reinterpret_cast<const unsigned char *>(bytes.data()), from, places);
-    return at < places ? at : bytes.size();
+        = nextEnds(reinterpret_cast<const unsigned char *>(bytes.data()), from + after_, places);
+    if (at == places)
+        return size;
+    return at > from + afterMost_ ? at - afterMost_ : from;
 }
 
 std::size_t TextMatcher::nextEnds(const unsigned char *data, std::size_t at, std::size_t to) const
 {
-    // Sixteen places at a time, where both ends of the text fit, then one at a time.
+    // Sixteen places at a time, where both units fit, then one at a time.
     using Bytes = unsigned char __attribute__((vector_size(16)));
     const Bytes first0 = Bytes {} + firstEnd_[0], first1 = Bytes {} + firstEnd_[1];
     const Bytes last0 = Bytes {} + lastEnd_[0], last1 = Bytes {} + lastEnd_[1];
-    const std::size_t span = units_.size() - 1;
+    const std::size_t span = apart_;
     for (; at + 16 <= to; at += 16) {
         Bytes head, tail;
         std::memcpy(&head, data + at, sizeof head);

@@ -62,8 +62,9 @@ public:
     bool Matches(
         std::string_view bytes, Scratch &scratch, const std::atomic<bool> *stop = nullptr) const;
     // Whether NextCandidate can pass over bytes without matching them: for a text of two or
-    // more characters that ASCII bytes alone show.
-    bool Screens() const { return ends_; }
+    // more characters that ASCII bytes alone show, and for one holding two such characters
+    // next to each other.
+    bool Screens() const { return screens_; }
     // The first place from `from` on where a match of Text() in `bytes`, or in any part of
     // them, may begin; bytes.size() when there is none. Every part of `bytes` that Matches
     // accepts holds such a place, so the parts between two places need no other look. Where
@@ -96,9 +97,9 @@ private:
     };
 
     bool matchesOnBytes(std::string_view bytes, const std::atomic<bool> *stop) const;
-    // With ends_: the first place from `at` on, below `to`, where the first and the last unit
-    // of the text fit, the bytes up to that place's last unit being readable; `to` when there
-    // is none.
+    // With screens_: the first place from `at` on, below `to`, where the bytes of firstEnd_
+    // and, apart_ bytes after them, those of lastEnd_ are, the bytes up to `to` + apart_ being
+    // readable; `to` when there is none.
     std::size_t nextEnds(const unsigned char *data, std::size_t at, std::size_t to) const;
     // The first offset from `at` on, below `to`, of a byte that may start a match; `to` when
     // there is none.
@@ -117,11 +118,17 @@ private:
     std::array<bool, 256> starts_ {};
     // The one such byte, or -1 when there are several (then starts_ tells them).
     int onlyStart_ = -1;
-    // For a text of two or more ASCII units: the bytes of its first unit and of its last one
-    // (each of one or two, the second then repeating the first).
+    // For a text of two or more ASCII units (ends_): the bytes of its first unit and of its
+    // last one, apart_ bytes apart (each of one or two, the second then repeating the first).
+    // Else, where two neighbouring units are ASCII: their bytes, one apart, the first of them
+    // after_ to afterMost_ bytes after a match's start.
     bool ends_ = false;
+    bool screens_ = false;
     std::array<unsigned char, 2> firstEnd_ {};
     std::array<unsigned char, 2> lastEnd_ {};
+    std::size_t apart_ = 0;
+    std::size_t after_ = 0;
+    std::size_t afterMost_ = 0;
 };
 
 } // namespace iniview

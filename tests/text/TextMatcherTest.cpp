@@ -149,15 +149,17 @@ TEST(TextMatcher, LooksForAsciiAndWindows1251TextsInTheBytes)
 
 TEST(TextMatcher, NamesThePlacesWhereAMatchMayBeginWithoutPassingOneOver)
 {
-    // A text of two or more characters that only ASCII bytes show is screened; one folding
-    // from a character beyond ASCII (k from the Kelvin sign, s from the long s) is not.
+    // A text of two or more characters that only ASCII bytes show is screened, and so is one
+    // holding two such characters next to each other; k and s are not such characters, as the
+    // Kelvin sign and the long s fold to them.
     struct Kind
     {
         const char16_t *text;
         bool screens;
     };
     const Kind kinds[] = { { u"hey=1", true }, { u"=1", true }, { u"=", false }, { u"", false },
-        { u"key=1", false }, { u"as", false }, { u"путь", false }, { u"a\u212A", false } };
+        { u"key=1", true }, { u"ks", false }, { u"as", false }, { u"путь", false },
+        { u"путь=1", true }, { u"a\u212A", false }, { u"k\u212A", false } };
     for (const Kind &kind : kinds) {
         SCOPED_TRACE(textOf(kind.text).toStdString());
         EXPECT_EQ(TextMatcher(textOf(kind.text)).Screens(), kind.screens);
@@ -183,7 +185,15 @@ TEST(TextMatcher, NamesThePlacesWhereAMatchMayBeginWithoutPassingOneOver)
         { "from past the last place", "hey=1", u"hey=1", 1, 5 },
         { "bytes shorter than the text", "he", u"hey", 0, 2 },
         { "across a line break, as bytes", "a\nb", u"a\nb", 0, 0 },
-        { "where it does not screen, every place", "xyz", u"key", 1, 1 },
+        { "where it does not screen, every place", "xyz", u"k", 1, 1 },
+        { "a pair, as soon as the characters before it allow", "xxxkeyxx", u"key", 0, 1 },
+        { "a pair, not before where it looks from", "xkeykey", u"key", 1, 1 },
+        { "a pair after a Kelvin sign",
+            "\xE2\x84\xAA"
+            "ey",
+            u"key", 0, 0 },
+        { "a pair after Cyrillic in UTF-8", "xx\xD0\xBF\xD1\x83=1", u"пу=1", 0, 2 },
+        { "no pair", "kexkey", u"kez", 0, 6 },
     };
     for (const Place &place : places) {
         SCOPED_TRACE(place.name);
