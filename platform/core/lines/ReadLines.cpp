@@ -182,8 +182,9 @@ private:
     bool waitForJoins(std::size_t index, Own &own);
     // Wakes the threads held back, after a join, a stop or a failure.
     void progressed() noexcept;
-    // Keeps a thread's tables until every thread is done: a block given back while others
-    // fault in fresh pages stops their faults. Where there is no room to keep them, they go.
+    // Keeps a thread's tables, their pages given back, until every thread is done: a mapping
+    // given back while others fault in fresh pages stops their faults. Where there is no room
+    // to keep them, they go.
     void keep(Own &own) noexcept;
     // Joins the finished parts that may be, unless another thread is joining: that one looks
     // again once it is done, so no finished part is left behind.
@@ -385,8 +386,12 @@ void Reading::keep(Own &own) noexcept
 {
     const std::lock_guard lock(keeping_);
     try {
-        for (LineTable &table : own.tables)
+        for (LineTable &table : own.tables) {
+            // Their pages go back now, as the records are copied: giving pages back stops no
+            // one's faults, only giving back the mapping does.
+            table.Truncate(0);
             kept_.push_back(std::move(table));
+        }
     } catch (...) {
         // Reserved for every part ahead, so only where that failed.
     }

@@ -73,6 +73,12 @@ public:
         const unsigned down = nodes_[item].end;
         return down != far ? item + down : farEnd(item);
     }
+    // Asks for the record of `item` (when there is one) to be read ahead into the cache.
+    void Prefetch(Item item) const
+    {
+        if (item < nodes_.size())
+            __builtin_prefetch(&nodes_[item]);
+    }
     // A far end is never the item's own end plus one.
     bool HasChildren(Item item) const { return nodes_[item].end > 1; }
     bool Expanded(Item item) const { return nodes_[item].level & expandedFlag; }

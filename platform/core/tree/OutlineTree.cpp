@@ -118,8 +118,12 @@ void OutlineTree::Expand(Item item)
     // The item's own end once: a large item's end is looked up in a table (OutlineNodes).
     const Item end = End(item);
     std::vector<Item> children;
-    for (Item child = item + 1; child < end; child = End(child))
+    for (Item child = item + 1; child < end; child = End(child)) {
+        // Each child's record tells where the next one is: the records a few children on are
+        // asked for ahead, as the walk would otherwise wait for each in turn.
+        nodes_.Prefetch(child + 256);
         children.push_back(child);
+    }
     rows_.insert(
         rows_.begin() + static_cast<std::ptrdiff_t>(row + 1), children.begin(), children.end());
     setExpanded(item, true);
