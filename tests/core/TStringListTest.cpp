@@ -19,13 +19,14 @@ namespace {
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
 
-// The list of `text`, kept trimmed from line 1 on, with `tabsOf`, on `threads` threads.
+// The list of `text`, kept trimmed from line `first` on, with `tabsOf`, on `threads` threads.
 template<typename TabsOf>
-TStringList keptTrimmed(const std::string &text, const TabsOf &tabsOf, std::size_t threads)
+TStringList keptTrimmed(
+    const std::string &text, const TabsOf &tabsOf, std::size_t threads, std::size_t first = 1)
 {
     TStringList list;
     list.SetText(text);
-    list.KeepTrimmed(1, tabsOf, threads);
+    list.KeepTrimmed(first, tabsOf, threads);
     return list;
 }
 
@@ -293,10 +294,7 @@ TEST(TStringList, KeepsTrimmedLinesInPartsAsInOnePass)
     TStringList raw;
     raw.SetText(text);
     for (const std::size_t first : { 0, 1, 7 }) {
-        TStringList whole;
-        whole.SetText(text);
-        whole.KeepTrimmed(first, tabsOf, 1);
-        const Lines expected = linesOf(whole);
+        const Lines expected = linesOf(keptTrimmed(text, tabsOf, 1, first));
         for (const std::size_t threads : { 2, 3, 8, 64 }) {
             for (const bool shared : { false, true }) {
                 SCOPED_TRACE(testing::Message() << "from line " << first << ", " << threads
@@ -345,17 +343,11 @@ TEST(TStringList, KeepsTrimmedLinesInPartsWhateverTheBlanksAmongThem)
             text += c.blank(i, lines) ? " \t\n"
                                       : (i % 7 == 0 ? "[s" : " k") + std::to_string(i) + "]\n";
         for (const std::size_t first : { 0, 1, 500 }) {
-            TStringList whole;
-            whole.SetText(text);
-            whole.KeepTrimmed(first, tabsOf, 1);
-            const Lines expected = linesOf(whole);
+            const Lines expected = linesOf(keptTrimmed(text, tabsOf, 1, first));
             for (const std::size_t threads : { 2, 3, 5, 16 }) {
                 SCOPED_TRACE(testing::Message()
                     << c.name << ", from line " << first << ", " << threads << " threads");
-                TStringList list;
-                list.SetText(text);
-                list.KeepTrimmed(first, tabsOf, threads);
-                EXPECT_EQ(linesOf(list), expected);
+                EXPECT_EQ(linesOf(keptTrimmed(text, tabsOf, threads, first)), expected);
             }
         }
     }
