@@ -615,10 +615,7 @@ class FindKeys(WindowManager):
         self.xdotool("mousemove", "--window", str(window.id), str(FIRST_ROW[0] + 10),
                      str(FIRST_ROW[1] + 6))
         self.xdotool("click", "1")
-        shot = self.settled_screen()
-        colours = collections.Counter(c for _, _, c in self.pixels(shot, FIRST_ROW) if c != BASE)
-        self.highlight = colours.most_common(1)[0][0]
-        self.assertEqual(self.current_row(shot), 0)
+        self.assertEqual(self.current_row(self.settled_screen()), 0)
 
         # Rows once needle=1 is found: f.ini, [a], [b], needle=1, [c]; needle=2 below [c].
         self.xdotool("key", "ctrl+f")
@@ -639,14 +636,19 @@ class FindKeys(WindowManager):
         return shot if changed > 100 else None
 
     def current_row(self, shot):
-        """The row whose band holds the most pixels of the highlight, or None."""
+        """The row whose band holds the most pixels of one colour other than the base, or None.
+        Only a highlight gives that many (a row's text alone, a few dozen), with the focus or
+        without: a screen that settled before a click was painted reads the same, where a
+        colour learnt from it would be the highlight without the focus and match no later
+        row."""
         counts = []
         for row in range(10):
             top = FIRST_ROW[1] + 13 * row
             band = (FIRST_ROW[0], top + 2, 300, top + 10)
-            counts.append(sum(1 for _, _, c in self.pixels(shot, band) if c == self.highlight))
+            colours = collections.Counter(c for _, _, c in self.pixels(shot, band) if c != BASE)
+            counts.append(colours.most_common(1)[0][1] if colours else 0)
         best = max(range(10), key=lambda row: counts[row])
-        return best if counts[best] > 20 else None
+        return best if counts[best] > 80 else None
 
 
 class Arguments(ViewerTest):
