@@ -97,12 +97,32 @@ __attribute__((target("avx2"))) Marks wideMarks(const char *bytes)
 }
 #endif
 
+// The marks of the 64 bytes at `bytes`, made with the wide vectors or the narrow ones.
+template<bool wide> inline __attribute__((always_inline)) Marks marksOf(const char *bytes)
+{
+#if INIVIEW_WIDE_SCAN
+    return wide ? wideMarks(bytes) : narrowMarks(bytes);
+#else
+    return narrowMarks(bytes);
+#endif
+}
+
+// The breaks of a block with `marks`: every CR and every LF that does not follow a CR
+// (`carry`: the byte before the block is one), before its first NUL (`nul`).
+inline __attribute__((always_inline)) std::uint64_t breaksOf(
+    const Marks &marks, std::uint64_t carry, std::uint64_t nul)
+{
+    std::uint64_t ends = marks.cr | (marks.lf & ~((marks.cr << 1) | carry));
+    if (nul)
+        ends &= (nul & -nul) - 1; // only the breaks before the first NUL count
+    return ends;
+}
+
 // Where the scan of one block stands: its marks, and which of its bytes are breaks.
 struct Block
 {
     Marks marks;
     std::uint64_t ends; // the breaks before the first NUL
-    std::uint64_t nul; // the NULs among the stretch's bytes
     std::size_t count; // the stretch's bytes in the block
 };
 
@@ -122,17 +142,8 @@ inline __attribute__((always_inline)) Block blockAt(
         std::memcpy(padded, bytes, scan.count);
         bytes = padded;
     }
-#if INIVIEW_WIDE_SCAN
-    scan.marks = wide ? wideMarks(bytes) : narrowMarks(bytes);
-#else
-    scan.marks = narrowMarks(bytes);
-#endif
-    const std::uint64_t valid
-        = scan.count == block ? ~std::uint64_t(0) : (std::uint64_t(1) << scan.count) - 1;
-    scan.nul = scan.marks.nul & valid;
-    scan.ends = (scan.marks.cr | (scan.marks.lf & ~((scan.marks.cr << 1) | carry))) & valid;
-    if (scan.nul)
-        scan.ends &= (scan.nul & -scan.nul) - 1; // only the breaks before the first NUL count
+    scan.marks = marksOf<wide>(bytes);
+    scan.ends = breaksOf(scan.marks, carry, scan.marks.nul);
     return scan;
 }
 
@@ -234,17 +245,6 @@ inline __attribute__((always_inline)) LineRecord *blockLines(const char *text, s
     return record;
 }
 
-// The breaks among the `count` bytes of the block at `at` with `marks`: every CR and every LF
-// that does not follow a CR, before the first NUL.
-inline __attribute__((always_inline)) std::uint64_t breaksOf(
-    const Marks &marks, std::uint64_t carry, std::uint64_t nul)
-{
-    std::uint64_t ends = marks.cr | (marks.lf & ~((marks.cr << 1) | carry));
-    if (nul)
-        ends &= (nul & -nul) - 1; // only the breaks before the first NUL count
-    return ends;
-}
-
 // Lines are counted from the marks a group of blocks at a time, with room made once for all
 // their records: as many as the group has bytes, at the most.
 constexpr std::size_t groupBlocks = 64;
@@ -267,11 +267,7 @@ inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::
             LineRecord *const table = lines.Room(blocks * block);
             LineRecord *record = table;
             for (const std::size_t last = at + blocks * block; at < last; at += block) {
-#if INIVIEW_WIDE_SCAN
-                const Marks marks = wide ? wideMarks(text + at) : narrowMarks(text + at);
-#else
-                const Marks marks = narrowMarks(text + at);
-#endif
+                const Marks marks = marksOf<wide>(text + at);
                 const std::uint64_t ends = breaksOf(marks, scan.carry, marks.nul);
                 if (ends)
                     record = blockLines<wide>(
@@ -300,8 +296,8 @@ inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::
                 text, at, edge.ends, edge.marks, marked, scan, lines, table, table);
             lines.Extend(static_cast<std::size_t>(record - table));
         }
-        if (edge.nul)
-            return { scan.start, at + static_cast<std::size_t>(std::countr_zero(edge.nul)) };
+        if (edge.marks.nul)
+            return { scan.start, at + static_cast<std::size_t>(std::countr_zero(edge.marks.nul)) };
         scan.carry = (edge.marks.cr >> (edge.count - 1)) & 1;
         scan.before = edge.marks.blank;
         at += edge.count;
@@ -364,8 +360,8 @@ LineScan FirstBreak(const char *text, std::size_t from, std::size_t to)
         const Block scan = blockAt<false>(text, at, to, carry);
         if (scan.ends)
             return { at + static_cast<std::size_t>(std::countr_zero(scan.ends)), to };
-        if (scan.nul)
-            return { to, at + static_cast<std::size_t>(std::countr_zero(scan.nul)) };
+        if (scan.marks.nul)
+            return { to, at + static_cast<std::size_t>(std::countr_zero(scan.marks.nul)) };
         carry = (scan.marks.cr >> (scan.count - 1)) & 1;
     }
     return { to, to };

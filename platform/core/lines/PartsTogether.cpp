@@ -35,13 +35,11 @@ PartsTogether::PartsTogether(
     , partDone_(starts.size())
 {
     firstStretch_.reserve(starts_.size() + 1);
-    stretches_ = 0;
-    for (std::size_t k = 0; k < starts_.size(); ++k) {
-        firstStretch_.push_back(stretches_);
-        stretches_ += (lengthOf(k) + leastStretch - 1) / leastStretch;
-    }
-    firstStretch_.push_back(stretches_);
-    stretchDone_ = std::vector<std::atomic<unsigned>>(stretches_);
+    firstStretch_.push_back(0);
+    for (std::size_t k = 0; k < starts_.size(); ++k)
+        firstStretch_.push_back(
+            firstStretch_.back() + (lengthOf(k) + leastStretch - 1) / leastStretch);
+    stretchDone_ = std::vector<std::atomic<unsigned>>(Stretches());
 }
 
 void PartsTogether::Move(LineRecord *records, std::size_t stretch)

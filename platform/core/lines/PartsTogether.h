@@ -33,7 +33,7 @@ public:
     // For a thread with no part left to take: whether it is to move stretches, as the first
     // few threads there are.
     bool JoinMovers() { return joined_.fetch_add(1) < mostMovers; }
-    std::size_t Stretches() const { return stretches_; }
+    std::size_t Stretches() const { return firstStretch_.back(); }
     // The next stretch to move, or Stretches() once none is left.
     std::size_t TakeStretch() { return nextStretch_.fetch_add(1); }
     // Moves stretch `stretch` within `records`, once what it needs is done.
@@ -61,7 +61,6 @@ private:
     std::size_t to_;
     std::size_t movers_; // the threads that move stretches, at most
     std::vector<std::size_t> firstStretch_; // per part, then the count of all
-    std::size_t stretches_;
     std::vector<std::size_t> kept_;
     std::vector<std::atomic<unsigned char>> partDone_;
     std::vector<std::atomic<unsigned>> stretchDone_;
