@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Require(scanned.Size() == lines.Count() || scanned.Size() + 1 == lines.Count(),
             "a scan gives every line that a break ends");
         for (std::size_t i = 0; i < scanned.Size(); ++i) {
-            const LineRecord &record = scanned[i];
+            const LineRecord record = scanned[i];
             const std::string_view bytes(text.data() + record.Offset(), record.Length());
             const LineRecord fresh = LineRecord::Of(record.Offset(), bytes, 0);
             Require(bytes == lines.Body(i), "a scan gives the lines of SetText");

@@ -130,7 +130,7 @@ TEST(LineScan, GivesTheRecordsOfEveryLineWithEveryVectors)
                     const auto [start, end] = lines[first + i];
                     const LineRecord expected = LineRecord::Of(
                         start, std::string_view(text.data() + start, end - start), 0);
-                    const LineRecord &got = table[i];
+                    const LineRecord got = table[i];
                     SCOPED_TRACE(testing::Message() << "line " << first + i);
                     ASSERT_EQ(got.Offset(), expected.Offset());
                     ASSERT_EQ(got.Length(), expected.Length());

@@ -64,10 +64,13 @@ TEST(LoadFromFile, SplitsTheFileLikeItsText)
 
 // A file of many megabytes is read in stretches of a quarter megabyte by one thread, or in parts
 // by several: breaks of every kind right at the edges of each stretch and part, a CR LF torn
-// apart by one, and a NUL deep inside must split as the same bytes given as a text.
+// apart by one, a NUL deep inside, and lines whose records are kept apart in every part must
+// split as the same bytes given as a text.
 TEST(LoadFromFile, SplitsALargeFileLikeItsText)
 {
     constexpr std::size_t chunk = std::size_t(256) << 10;
+    const std::string apart[] = { std::string(40, ' ') + "k = v", "k = v" + std::string(12, '\t'),
+        "[" + std::string(20000, 's') + "]", " " + std::string(PackedRecord::sideLength, 'x') };
     std::string bytes;
     unsigned seed = 7;
     while (bytes.size() < (std::size_t(9) << 20)) {
@@ -75,6 +78,8 @@ TEST(LoadFromFile, SplitsALargeFileLikeItsText)
         bytes += "k" + std::to_string(seed % 1000) + " = v"[seed % 4] + "\n\r"[(seed >> 9) % 2];
         if ((seed >> 12) % 16 == 0)
             bytes += "\r\n";
+        if ((seed >> 12) % 4096 == 5)
+            bytes += apart[(seed >> 24) % std::size(apart)] + "\n";
     }
     for (std::size_t edge = chunk; edge + 2 < bytes.size(); edge += chunk) {
         const std::string breaks[] = { "\r\n", "\n\r", "\r\r", "\n\n" };
@@ -111,10 +116,12 @@ TEST(LoadFromFile, SplitsALargeFileLikeItsText)
             LineTable lines;
             ReadLines(file, text, lines, threads, 0, stretch);
             ASSERT_EQ(lines.Size(), fromText.Count());
-            for (std::size_t i = 0; i < lines.Size(); ++i)
-                ASSERT_EQ(std::string_view(text.Data() + lines[i].Offset(), lines[i].Length()),
-                    fromText.Body(i))
-                    << "line " << i;
+            for (std::size_t i = 0; i < lines.Size(); ++i) {
+                const std::string_view line(text.Data() + lines[i].Offset(), lines[i].Length());
+                ASSERT_EQ(line, fromText.Body(i)) << "line " << i;
+                ASSERT_EQ(lines[i].LeadingBlanks(text.Data()), fromText.LeadingBlanks(i));
+                ASSERT_EQ(lines[i].Trail(), LineRecord::Of(0, line, 0).Trail()) << "line " << i;
+            }
             EXPECT_EQ(text.Size(), std::min(c.bytes.find('\0'), c.bytes.size()));
         }
     }

@@ -279,22 +279,38 @@ TEST(TStringList, KeepsNoBlankLineWhateverItsTabs)
 // Kept in parts, every list comes out as in one pass: blank lines and runs of them on both
 // sides of every edge between parts, hundreds of blanks around a line, lines kept before
 // `first`, and a list whose records another list still shares.
+// Lines among them whose records are kept apart (long ones, and those with many blanks at an
+// end) are kept as plain strings would be, in one pass or in parts.
 TEST(TStringList, KeepsTrimmedLinesInPartsAsInOnePass)
 {
     const auto tabsOf
         = [](const TStringList::Trim &trim) -> std::size_t { return trim.bracketed ? 1 : 2; };
     const std::string pieces[] = { "", " ", "\t \t", "k = v", " [s] ", "[", "]",
-        std::string(260, ' ') + "[deep]\t", "x" + std::string(300, '\t'), "  ; c" };
+        std::string(260, ' ') + "[deep]\t", "x" + std::string(300, '\t'), "  ; c",
+        std::string(40, ' ') + "[s]", "k" + std::string(9, ' '), " " + std::string(20000, 'v'),
+        "[" + std::string(16381, 's') + "] ", std::string(16383, ' ') };
     unsigned seed = 11;
     std::string text;
+    Lines plain;
     for (int i = 0; i < 3000; ++i) {
         seed = seed * 1103515245u + 12345u;
-        text += pieces[(seed >> 16) % std::size(pieces)] + "\n";
+        plain.push_back(pieces[(seed >> 16) % std::size(pieces)]);
+        text += plain.back() + "\n";
     }
     TStringList raw;
     raw.SetText(text);
     for (const std::size_t first : { 0, 1, 7 }) {
-        const Lines expected = linesOf(keptTrimmed(text, tabsOf, 1, first));
+        Lines expected(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(first));
+        for (std::size_t i = first; i < plain.size(); ++i) {
+            const std::size_t from = plain[i].find_first_not_of(" \t");
+            if (from == std::string::npos)
+                continue;
+            const std::string kept
+                = plain[i].substr(from, plain[i].find_last_not_of(" \t") + 1 - from);
+            expected.push_back(
+                std::string(kept.front() == '[' && kept.back() == ']' ? 1 : 2, '\t') + kept);
+        }
+        EXPECT_EQ(linesOf(keptTrimmed(text, tabsOf, 1, first)), expected);
         for (const std::size_t threads : { 2, 3, 8, 64 }) {
             for (const bool shared : { false, true }) {
                 SCOPED_TRACE(testing::Message() << "from line " << first << ", " << threads

@@ -147,11 +147,47 @@ inline __attribute__((always_inline)) Block blockAt(
     return scan;
 }
 
+// Where the records of a block's lines go: from `first` on, after the records of the blocks
+// before in `table`. Should a record not place a line, or not get its side record, those
+// records before are kept and the block's dropped.
+struct Records
+{
+    LineTable &lines;
+    const PackedRecord *table;
+    const PackedRecord *first;
+
+    [[noreturn]] void fail() const
+    {
+        lines.Extend(static_cast<std::size_t>(first - table));
+        throw EOutOfMemory();
+    }
+};
+
+// `line` as a side record of the table, kept apart from the loop.
+[[gnu::noinline]] PackedRecord sideRecord(const LineRecord &line, const Records &records)
+{
+    try {
+        return records.lines.Pack(line);
+    } catch (const EOutOfMemory &) {
+        records.fail();
+    }
+}
+
+// The stored record of a line of fewer than 64 bytes, counted from the marks: packed, unless
+// too many blanks at an end take it apart.
+inline __attribute__((always_inline)) PackedRecord countedRecord(std::uint64_t at, unsigned length,
+    unsigned lead, unsigned trail, bool bracketed, const Records &records)
+{
+    if ((lead > PackedRecord::maxLead) | (trail > PackedRecord::maxTrail)) [[unlikely]]
+        return sideRecord(LineRecord::Counted(at, length, lead, trail, bracketed), records);
+    return PackedRecord::Counted(at, length, lead, trail, bracketed);
+}
+
 // The record of the line [start, end) of `text`, counted as LineRecord::Of counts it but from
 // the marks, with no branch. `blanks` marks the blanks of the 64 bytes up to the line's break,
 // the break's bit the highest; the line is shorter than 64 bytes.
-inline __attribute__((always_inline)) LineRecord markedLine(
-    const char *text, std::size_t start, std::size_t end, std::uint64_t blanks)
+inline __attribute__((always_inline)) PackedRecord markedLine(const char *text, std::size_t start,
+    std::size_t end, std::uint64_t blanks, const Records &records)
 {
     const std::size_t length = end - start;
     const std::uint64_t nonblank = ~blanks;
@@ -163,15 +199,15 @@ inline __attribute__((always_inline)) LineRecord markedLine(
     const unsigned some = lead != length;
     const unsigned trail = ending & (0u - some);
     const bool bracketed = some & (text[start + lead] == '[') & (text[end - trail - some] == ']');
-    return LineRecord::Counted(start, length, lead, trail, bracketed);
+    return countedRecord(start, static_cast<unsigned>(length), lead, trail, bracketed, records);
 }
 
 // The record of the line [at + start, at + end) of `text`, both in the block at `at` and the
 // line after a break there (`start` is 1 or more), counted from the block's `nonblank` marks
 // alone: the break before the line stops its trailing blanks, the break after it its leading
 // ones.
-inline __attribute__((always_inline)) LineRecord blockLine(
-    const char *text, std::size_t at, unsigned start, unsigned end, std::uint64_t nonblank)
+inline __attribute__((always_inline)) PackedRecord blockLine(const char *text, std::size_t at,
+    unsigned start, unsigned end, std::uint64_t nonblank, const Records &records)
 {
     const unsigned length = end - start;
     const auto lead = static_cast<unsigned>(__builtin_ctzll(nonblank >> start));
@@ -180,7 +216,7 @@ inline __attribute__((always_inline)) LineRecord blockLine(
     // or the break before, none of them a bracket.
     const unsigned trail = ending & (0u - unsigned(lead != length));
     const bool bracketed = (text[at + start + lead] == '[') & (text[at + end - 1 - trail] == ']');
-    return LineRecord::Counted(at + start, length, lead, trail, bracketed);
+    return countedRecord(at + start, length, lead, trail, bracketed, records);
 }
 
 // Where a scan stands between two blocks.
@@ -192,28 +228,28 @@ struct Scan
 };
 
 // The record of the line [start, end) of `text` that is too long for the marks or lies where
-// they do not reach. `first` is where the block's records go, `table` what lies before them:
-// should a record not place the line, those records are kept and the block's dropped.
-inline LineRecord countedLine(const char *text, std::size_t start, std::size_t end,
-    LineTable &lines, const LineRecord *table, const LineRecord *first)
+// they do not reach.
+inline PackedRecord countedLine(
+    const char *text, std::size_t start, std::size_t end, const Records &records)
 {
     const std::size_t length = end - start;
-    if (length > LineRecord::maxLength || start > LineRecord::maxOffset) {
-        lines.Extend(static_cast<std::size_t>(first - table));
-        throw EOutOfMemory(); // a record cannot place it
-    }
-    return LineRecord::Of(start, { text + start, length }, 0);
+    if (length > LineRecord::maxLength || start > LineRecord::maxOffset)
+        records.fail(); // a record cannot place it
+    const LineRecord line = LineRecord::Of(start, { text + start, length }, 0);
+    if (PackedRecord::Fits(line))
+        return PackedRecord::Of(line);
+    return sideRecord(line, records);
 }
 
 // Writes from `record` on the records of the lines that end in the block at `at`, whose breaks
 // are `ends` and marks `marks`, and returns where they end. `marked` is where the lines the
 // marks count may start at the earliest; the block's later lines start after a break in it.
 template<bool wide>
-inline __attribute__((always_inline)) LineRecord *blockLines(const char *text, std::size_t at,
+inline __attribute__((always_inline)) PackedRecord *blockLines(const char *text, std::size_t at,
     std::uint64_t ends, const Marks &marks, std::size_t marked, Scan &scan, LineTable &lines,
-    const LineRecord *table, LineRecord *record)
+    const PackedRecord *table, PackedRecord *record)
 {
-    LineRecord *const first = record;
+    const Records records { lines, table, record };
     // The LFs that are the second half of a CR LF, which start no line.
     const std::uint64_t halves = marks.lf & ~ends;
     std::size_t start = scan.start;
@@ -225,9 +261,9 @@ inline __attribute__((always_inline)) LineRecord *blockLines(const char *text, s
     if (start >= marked && end - start < block) [[likely]] {
         // The blanks of the 64 bytes up to the break, from this block and the one before.
         const std::uint64_t blanks = (scan.before >> 1 >> bit) | (marks.blank << (63 - bit));
-        *record++ = markedLine(text, start, end, blanks);
+        *record++ = markedLine(text, start, end, blanks, records);
     } else {
-        *record++ = countedLine(text, start, end, lines, table, first);
+        *record++ = countedLine(text, start, end, records);
     }
     ends &= ends - 1;
     auto begin = static_cast<unsigned>(bit + 1);
@@ -236,7 +272,7 @@ inline __attribute__((always_inline)) LineRecord *blockLines(const char *text, s
         do {
             const auto next = static_cast<unsigned>(std::countr_zero(ends));
             begin += static_cast<unsigned>((halves >> begin) & 1);
-            *record++ = blockLine(text, at, begin, next, nonblank);
+            *record++ = blockLine(text, at, begin, next, nonblank, records);
             begin = next + 1;
             ends &= ends - 1;
         } while (ends);
@@ -264,8 +300,8 @@ inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::
             const std::size_t spare = lines.Capacity() - lines.Size();
             const std::size_t blocks = std::min(
                 { groupBlocks, (inner - at) / block, std::max<std::size_t>(spare / block, 1) });
-            LineRecord *const table = lines.Room(blocks * block);
-            LineRecord *record = table;
+            PackedRecord *const table = lines.Room(blocks * block);
+            PackedRecord *record = table;
             for (const std::size_t last = at + blocks * block; at < last; at += block) {
                 const Marks marks = marksOf<wide>(text + at);
                 const std::uint64_t ends = breaksOf(marks, scan.carry, marks.nul);
@@ -291,8 +327,8 @@ inline __attribute__((always_inline)) LineScan scanLines(const char *text, std::
             const std::size_t marked = at + block <= LineRecord::maxOffset
                 ? (at == from ? at : at - block)
                 : std::numeric_limits<std::size_t>::max();
-            LineRecord *const table = lines.Room(edge.count);
-            LineRecord *const record = blockLines<wide>(
+            PackedRecord *const table = lines.Room(edge.count);
+            PackedRecord *const record = blockLines<wide>(
                 text, at, edge.ends, edge.marks, marked, scan, lines, table, table);
             lines.Extend(static_cast<std::size_t>(record - table));
         }

@@ -64,14 +64,14 @@ bool LineSplitter::Split(const char *text, std::size_t from, std::size_t to)
     return !ended_;
 }
 
-bool LineSplitter::Add(const char *text, const StretchLines &stretch)
+bool LineSplitter::Add(const char *text, StretchLines &stretch)
 {
     if (const std::optional<std::size_t> at = Join(text, stretch))
         stretch.CopyTo(lines_, *at);
     return !ended_;
 }
 
-std::optional<std::size_t> LineSplitter::Join(const char *text, const StretchLines &stretch)
+std::optional<std::size_t> LineSplitter::Join(const char *text, StretchLines &stretch)
 {
     if (ended_)
         return std::nullopt;
@@ -86,6 +86,7 @@ std::optional<std::size_t> LineSplitter::Join(const char *text, const StretchLin
     }
     const std::size_t at = lines_.Size();
     lines_.Extend(stretch.lines_.Size());
+    stretch.sides_ = lines_.AddSides(stretch.lines_);
     done_ = stretch.End();
     ended_ = stretch.nul_ < stretch.to_;
     return at;

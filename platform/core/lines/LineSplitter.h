@@ -28,7 +28,7 @@ public:
     std::size_t Count() const { return lines_.Size() + 2; }
     // Writes the records of the lines that lie wholly inside the stretch into `lines` from
     // record `at` on, the room LineSplitter::Join gave them.
-    void CopyTo(LineTable &lines, std::size_t at) const { lines.Write(at, lines_); }
+    void CopyTo(LineTable &lines, std::size_t at) const { lines.Write(at, lines_, sides_); }
 
 private:
     friend class LineSplitter;
@@ -39,6 +39,7 @@ private:
     std::size_t firstBreak_ = 0; // to_ when the stretch holds none
     std::size_t rest_ = 0; // where the line after the last break starts
     std::size_t nul_ = 0; // to_ when the stretch holds none
+    std::size_t sides_ = 0; // where the join put copies of the side records
     bool leadingLf_ = false; // an LF at from_, a break unless the byte before is a CR
 };
 
@@ -66,11 +67,11 @@ public:
     // Appends the lines of `stretch`, split from `text` apart, the stretch after those given
     // before; every byte of `text` before the stretch must have arrived. Returns and raises as
     // Split does.
-    bool Add(const char *text, const StretchLines &stretch);
+    bool Add(const char *text, StretchLines &stretch);
     // As Add, but the records of the lines wholly inside the stretch only get room at the end
     // of the table, from the record returned on, for StretchLines::CopyTo to fill, on any
     // thread, while the table does not grow; nothing once the text had ended before.
-    std::optional<std::size_t> Join(const char *text, const StretchLines &stretch);
+    std::optional<std::size_t> Join(const char *text, StretchLines &stretch);
     // Closes the last line of the text, the stretches given being all of it. Returns where the
     // text ends: at its first NUL, or at the end of the last stretch.
     std::size_t Finish(const char *text);

@@ -7,27 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace iniview {
 
-unsigned LineRecord::endsOf(std::string_view bytes)
-{
-    const std::size_t size = bytes.size();
-    std::size_t lead = 0;
-    while (lead < size && lead < maxBlanks && isBlank(bytes[lead]))
-        ++lead;
-    std::size_t trail = 0;
-    while (trail < size - lead && trail < maxBlanks && isBlank(bytes[size - 1 - trail]))
-        ++trail;
-    const bool bracketed
-        = size > lead + trail && bytes[lead] == '[' && bytes[size - 1 - trail] == ']';
-    return static_cast<unsigned>(lead | trail << 8) | unsigned(bracketed) << 16;
-}
-
 LineTable::~LineTable()
 {
-    FreeBlock(data_, capacity_ * sizeof(LineRecord));
+    FreeBlock(data_, capacity_ * sizeof(PackedRecord));
 }
 
 LineTable::LineTable(const LineTable &other)
@@ -35,7 +22,8 @@ LineTable::LineTable(const LineTable &other)
     if (other.size_ == 0)
         return;
     reallocate(other.size_);
-    std::memcpy(data_, other.data_ + other.front_, other.size_ * sizeof(LineRecord));
+    side_ = other.side_;
+    std::memcpy(data_, other.data_ + other.front_, other.size_ * sizeof(PackedRecord));
     size_ = other.size_;
 }
 
@@ -44,36 +32,50 @@ LineTable::LineTable(LineTable &&other) noexcept
     , front_(std::exchange(other.front_, 0))
     , size_(std::exchange(other.size_, 0))
     , capacity_(std::exchange(other.capacity_, 0))
+    , side_(std::move(other.side_))
 { }
 
 LineTable &LineTable::operator=(LineTable &&other) noexcept
 {
     if (this != &other) {
-        FreeBlock(data_, capacity_ * sizeof(LineRecord));
+        FreeBlock(data_, capacity_ * sizeof(PackedRecord));
         data_ = std::exchange(other.data_, nullptr);
         front_ = std::exchange(other.front_, 0);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        side_ = std::move(other.side_);
+        other.side_.clear();
     }
     return *this;
 }
 
 void LineTable::reallocate(std::size_t capacity)
 {
-    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(LineRecord))
+    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(PackedRecord))
         throw EOutOfMemory();
-    data_ = static_cast<LineRecord *>(ResizeBlock(data_, capacity_ * sizeof(LineRecord),
-        capacity * sizeof(LineRecord), (front_ + size_) * sizeof(LineRecord)));
+    data_ = static_cast<PackedRecord *>(ResizeBlock(data_, capacity_ * sizeof(PackedRecord),
+        capacity * sizeof(PackedRecord), (front_ + size_) * sizeof(PackedRecord)));
     capacity_ = capacity;
+}
+
+PackedRecord LineTable::addSide(const LineRecord &record)
+{
+    try {
+        side_.push_back(record);
+    } catch (const std::bad_alloc &) {
+        throw EOutOfMemory();
+    }
+    return PackedRecord::Side(side_.size() - 1);
 }
 
 void LineTable::Reset(std::size_t count, std::size_t front)
 {
     size_ = 0;
     front_ = 0;
+    side_.clear();
     if (front + count > capacity_) {
         // Nothing to keep: a fresh block, not a copy of the old one.
-        FreeBlock(std::exchange(data_, nullptr), capacity_ * sizeof(LineRecord));
+        FreeBlock(std::exchange(data_, nullptr), capacity_ * sizeof(PackedRecord));
         capacity_ = 0;
         reallocate(front + count);
     }
@@ -91,11 +93,29 @@ void LineTable::grow(std::size_t count)
     reallocate(GrownCapacity(capacity_, front_ + count, 16));
 }
 
-void LineTable::Write(std::size_t at, const LineTable &other)
+std::size_t LineTable::AddSides(const LineTable &other)
 {
-    if (other.size_)
-        std::memcpy(
-            data_ + front_ + at, other.data_ + other.front_, other.size_ * sizeof(LineRecord));
+    const std::size_t sides = side_.size();
+    try {
+        side_.insert(side_.end(), other.side_.begin(), other.side_.end());
+    } catch (const std::bad_alloc &) {
+        throw EOutOfMemory();
+    }
+    return sides;
+}
+
+void LineTable::Write(std::size_t at, const LineTable &other, std::size_t sides)
+{
+    PackedRecord *const to = data_ + front_ + at;
+    const PackedRecord *const from = other.data_ + other.front_;
+    if (other.side_.empty()) {
+        if (other.size_)
+            std::memcpy(to, from, other.size_ * sizeof(PackedRecord));
+        return;
+    }
+    for (std::size_t index = 0; index < other.size_; ++index)
+        to[index] = from[index].IsSide() ? PackedRecord::Side(from[index].SideIndex() + sides)
+                                         : from[index];
 }
 
 void LineTable::Truncate(std::size_t count)
@@ -103,29 +123,32 @@ void LineTable::Truncate(std::size_t count)
     if (count >= size_)
         return;
     size_ = count;
+    if (count == 0)
+        side_.clear();
     // The records dropped after a conversion are a tenth of a large table's pages: the peak
     // that comes with the outline's nodes need not hold them.
-    ReleaseTail(data_, capacity_ * sizeof(LineRecord), (front_ + size_) * sizeof(LineRecord));
+    ReleaseTail(data_, capacity_ * sizeof(PackedRecord), (front_ + size_) * sizeof(PackedRecord));
 }
 
 void LineTable::Move(std::size_t to, std::size_t from, std::size_t count)
 {
     if (count && to != from)
-        std::memmove(data_ + front_ + to, data_ + front_ + from, count * sizeof(LineRecord));
+        std::memmove(data_ + front_ + to, data_ + front_ + from, count * sizeof(PackedRecord));
 }
 
 void LineTable::Insert(std::size_t index, const LineRecord &record)
 {
+    const PackedRecord stored = Pack(record);
     if (index == 0 && front_ > 0) {
-        data_[--front_] = record;
+        data_[--front_] = stored;
         ++size_;
         return;
     }
     if (front_ + size_ == capacity_)
         grow(size_ + 1);
-    LineRecord *at = data_ + front_ + index;
-    std::memmove(at + 1, at, (size_ - index) * sizeof(LineRecord));
-    *at = record;
+    PackedRecord *at = data_ + front_ + index;
+    std::memmove(at + 1, at, (size_ - index) * sizeof(PackedRecord));
+    *at = stored;
     ++size_;
 }
 
@@ -136,8 +159,8 @@ void LineTable::Erase(std::size_t index)
         --size_;
         return;
     }
-    LineRecord *at = data_ + front_ + index;
-    std::memmove(at, at + 1, (size_ - index - 1) * sizeof(LineRecord));
+    PackedRecord *at = data_ + front_ + index;
+    std::memmove(at, at + 1, (size_ - index - 1) * sizeof(PackedRecord));
     --size_;
 }
 

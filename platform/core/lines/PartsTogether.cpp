@@ -42,7 +42,7 @@ PartsTogether::PartsTogether(
     stretchDone_ = std::vector<std::atomic<unsigned>>(Stretches());
 }
 
-void PartsTogether::Move(LineRecord *records, std::size_t stretch)
+void PartsTogether::Move(PackedRecord *records, std::size_t stretch)
 {
     const std::size_t part = static_cast<std::size_t>(
         std::upper_bound(firstStretch_.begin(), firstStretch_.end(), stretch)
@@ -62,7 +62,7 @@ void PartsTogether::Move(LineRecord *records, std::size_t stretch)
         const std::size_t last = std::min(stretchesBefore(to + count), stretch);
         for (std::size_t other = before > 0 ? before - 1 : 0; other < last; ++other)
             awaitStretch(other);
-        std::memmove(records + to, records + starts_[part] + offset, count * sizeof(LineRecord));
+        std::memmove(records + to, records + starts_[part] + offset, count * sizeof(PackedRecord));
     }
     stretchDone_[stretch].store(1);
     stretchDone_[stretch].notify_all();

@@ -37,7 +37,7 @@ public:
     // The next stretch to move, or Stretches() once none is left.
     std::size_t TakeStretch() { return nextStretch_.fetch_add(1); }
     // Moves stretch `stretch` within `records`, once what it needs is done.
-    void Move(LineRecord *records, std::size_t stretch);
+    void Move(PackedRecord *records, std::size_t stretch);
     // Where the runs end once every part and stretch is done.
     std::size_t End() const;
 

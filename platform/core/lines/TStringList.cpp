@@ -91,15 +91,17 @@ void TStringList::Put(std::size_t index, std::string_view text)
     if (inside)
         text = { buffer.Data() + from, text.size() };
 
-    LineRecord &line = lines[index];
-    // A text no longer than the line takes its place; a longer one goes to the end.
-    std::uint64_t offset = line.Offset();
-    if (text.size() <= line.Length())
-        std::memmove(buffer.Data() + offset, text.data(), text.size());
-    else
-        offset = buffer.Append(text);
+    const LineRecord line = lines[index];
+    // A text no longer than the line takes its place, once its record is written: that may
+    // fail. A longer one goes to the end.
+    if (text.size() <= line.Length()) {
+        lines.Set(index, LineRecord::Of(line.Offset(), text, 0));
+        std::memmove(buffer.Data() + line.Offset(), text.data(), text.size());
+        return;
+    }
+    const std::uint64_t offset = buffer.Append(text);
     checkFits(offset, text.size());
-    line = LineRecord::Of(offset, { buffer.Data() + offset, text.size() }, 0);
+    lines.Set(index, LineRecord::Of(offset, { buffer.Data() + offset, text.size() }, 0));
 }
 
 void TStringList::putTrimmedBytes(std::size_t index, std::size_t tabs, std::size_t from)
@@ -112,11 +114,10 @@ void TStringList::putTrimmedBytes(std::size_t index, std::size_t tabs, std::size
         text.append(part);
         Put(index, text);
     } else {
-        const LineRecord updated = LineRecord::Of(offset, part, static_cast<unsigned>(tabs));
-        writableLines()[index] = updated;
+        writableLines().Set(index, LineRecord::Of(offset, part, static_cast<unsigned>(tabs)));
     }
     if (from != index)
-        writableLines()[from] = LineRecord::Of(offset, {}, 0);
+        writableLines().Set(from, LineRecord::Of(offset, {}, 0));
 }
 
 void TStringList::Insert(std::size_t index, std::string_view text)

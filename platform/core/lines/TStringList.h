@@ -57,7 +57,7 @@ public:
     // Reads no byte of the line, unless it starts or ends with hundreds of blanks.
     Trim Trimmed(std::size_t index) const
     {
-        const iniview::LineRecord &line = record(index);
+        const iniview::LineRecord line = record(index);
         if (!line.EndsKnown())
             return trimBytes(index);
         return { line.Lead(), line.Length() - line.Lead() - line.Trail(), line.Bracketed() };
@@ -80,9 +80,9 @@ public:
         // The table is made this list's own first, so the record is read and written in place.
         iniview::LineTable &lines = writableLines();
         const iniview::LineRecord moved = lines[from].Trimmed(static_cast<unsigned>(tabs));
+        lines.Set(index, moved);
         if (from != index)
-            lines[from] = iniview::LineRecord::Of(moved.Offset(), {}, 0);
-        lines[index] = moved;
+            lines.Set(from, iniview::LineRecord::Of(moved.Offset(), {}, 0));
     }
     void PutTrimmed(std::size_t index, std::size_t tabs) { PutTrimmed(index, tabs, index); }
     // Inserts `text` before line `index`; `index` == Count() appends, so 0 is valid on an
@@ -97,8 +97,7 @@ public:
     {
         record(first);
         record(second);
-        iniview::LineTable &lines = writableLines();
-        std::swap(lines[first], lines[second]);
+        writableLines().Swap(first, second);
     }
     // Keeps, from line `first` on, only the lines that hold more than blanks, in their order,
     // each replaced with tabsOf(Trimmed(index)) tab characters followed by what Trimmed leaves
@@ -132,7 +131,7 @@ public:
     std::shared_ptr<const iniview::LineTable> SharedLines() const { return lines_; }
 
 private:
-    const iniview::LineRecord &record(std::size_t index) const
+    iniview::LineRecord record(std::size_t index) const
     {
         if (index >= Count())
             outOfBounds(index);
@@ -147,24 +146,24 @@ private:
     // What Trimmed(index) tells, without the check of the index.
     Trim trimOf(std::size_t index) const
     {
-        const iniview::LineRecord &line = (*lines_)[index];
+        const iniview::LineRecord line = (*lines_)[index];
         if (!line.EndsKnown())
             return trimBytes(index);
         return { line.Lead(), line.Length() - line.Lead() - line.Trail(), line.Bracketed() };
     }
-    // KeepTrimmed over records [from, to) of `records`, this list's own records: each kept line
+    // KeepTrimmed over records [from, to) of `lines`, this list's own records: each kept line
     // is put down over the blank ones before it, never below `from`; returns the end of those
     // kept. A kept line that needs more tabs than a record holds is left to `deep(at, index)`,
     // which must put line `index` at `at`, as its record is not written there. Reads no byte of
-    // a line and changes nothing but the records [from, to), unless a line starts or ends with
-    // hundreds of blanks.
+    // a line and changes nothing but the records [from, to) and their side records, unless a
+    // line starts or ends with hundreds of blanks.
     template<typename TabsOf, typename Deep>
-    std::size_t keepTrimmedRun(iniview::LineRecord *records, std::size_t from, std::size_t to,
+    std::size_t keepTrimmedRun(iniview::LineTable &lines, std::size_t from, std::size_t to,
         TabsOf &tabsOf, Deep &deep) const;
     // The one line `index` that keepTrimmedRun cannot keep from its record alone, put at `at`;
     // returns the end of the kept lines after it. Kept apart so that the run's loop stays small.
     template<typename TabsOf, typename Deep>
-    std::size_t keepRareLine(iniview::LineRecord *records, std::size_t at, std::size_t index,
+    std::size_t keepRareLine(iniview::LineTable &lines, std::size_t at, std::size_t index,
         TabsOf &tabsOf, Deep &deep) const;
     // KeepTrimmed in parts; false, with nothing changed, where the list is too short for parts
     // to pay or there is no memory for them.
@@ -196,37 +195,41 @@ private:
 };
 
 template<typename TabsOf, typename Deep>
-std::size_t TStringList::keepTrimmedRun(iniview::LineRecord *records, std::size_t from,
-    std::size_t to, TabsOf &tabsOf, Deep &deep) const
+std::size_t TStringList::keepTrimmedRun(
+    iniview::LineTable &lines, std::size_t from, std::size_t to, TabsOf &tabsOf, Deep &deep) const
 {
     // Every record is written, a blank line's too, and the cursor moves on only past a kept
     // one: a blank line then costs no branch taken one time in a few, which no predictor
     // guesses. What is written for a blank line is written over by the next kept one, or cut
     // off at the end. The rare lines leave the loop, on a branch that is almost never taken.
+    iniview::PackedRecord *const records = lines.Stored();
     std::size_t kept = from;
     for (std::size_t index = from; index < to; ++index) {
-        const iniview::LineRecord line = records[index];
-        if (!line.EndsKnown()) [[unlikely]] {
-            kept = keepRareLine(records, kept, index, tabsOf, deep);
+        const iniview::PackedRecord stored = records[index];
+        // A packed record's ends are always known.
+        if (stored.IsSide()) [[unlikely]] {
+            kept = keepRareLine(lines, kept, index, tabsOf, deep);
             continue;
         }
-        const std::size_t length = line.Length() - line.Lead() - line.Trail();
-        const std::size_t tabs = tabsOf(Trim { line.Lead(), length, line.Bracketed() });
+        const std::size_t length = stored.Length() - stored.Lead() - stored.Trail();
+        const std::size_t tabs = tabsOf(Trim { stored.Lead(), length, stored.Bracketed() });
         if (tabs > iniview::LineRecord::maxIndent) [[unlikely]] {
-            kept = keepRareLine(records, kept, index, tabsOf, deep);
+            kept = keepRareLine(lines, kept, index, tabsOf, deep);
             continue;
         }
-        records[kept] = line.Trimmed(static_cast<unsigned>(tabs));
+        records[kept] = stored.Trimmed(static_cast<unsigned>(tabs));
         kept += length != 0;
     }
     return kept;
 }
 
 template<typename TabsOf, typename Deep>
-[[gnu::noinline]] std::size_t TStringList::keepRareLine(iniview::LineRecord *records,
-    std::size_t at, std::size_t index, TabsOf &tabsOf, Deep &deep) const
+[[gnu::noinline]] std::size_t TStringList::keepRareLine(
+    iniview::LineTable &lines, std::size_t at, std::size_t index, TabsOf &tabsOf, Deep &deep) const
 {
-    const iniview::LineRecord line = records[index];
+    iniview::PackedRecord *const records = lines.Stored();
+    const iniview::PackedRecord stored = records[index];
+    const iniview::LineRecord line = lines.Unpack(stored);
     const Trim trim = trimOf(index);
     if (trim.length == 0)
         return at;
@@ -234,8 +237,10 @@ template<typename TabsOf, typename Deep>
     if (tabs > iniview::LineRecord::maxIndent)
         deep(at, index);
     else
-        records[at] = iniview::LineRecord::Of(line.Offset() + trim.first,
-            bytesOf(line).substr(trim.first, trim.length), static_cast<unsigned>(tabs));
+        // Trimmed, a line as read fits in its own side record, or in none.
+        records[at] = lines.Repack(stored,
+            iniview::LineRecord::Of(line.Offset() + trim.first,
+                bytesOf(line).substr(trim.first, trim.length), static_cast<unsigned>(tabs)));
     return at + 1;
 }
 
@@ -275,7 +280,7 @@ bool TStringList::keepTrimmedInParts(std::size_t first, TabsOf &tabsOf, std::siz
         return false; // the one pass needs no memory
     }
     iniview::LineTable &lines = writableLines();
-    iniview::LineRecord *const records = &lines[0];
+    iniview::PackedRecord *const records = lines.Stored();
     iniview::RunOnThreads(threads, [&]() noexcept {
         for (std::size_t k; (k = together->TakePart()) < parts.size();) {
             Part &part = parts[k];
@@ -291,7 +296,7 @@ bool TStringList::keepTrimmedInParts(std::size_t first, TabsOf &tabsOf, std::siz
                 }
                 records[at] = records[index];
             };
-            const std::size_t to = keepTrimmedRun(records, part.from, part.to, tabsOf, deep);
+            const std::size_t to = keepTrimmedRun(lines, part.from, part.to, tabsOf, deep);
             part.kept = to - part.from;
             together->Kept(k, part.kept);
         }
@@ -328,9 +333,9 @@ void TStringList::KeepTrimmed(std::size_t first, TabsOf &&tabsOf, std::size_t th
     // here first names none, lest its text be written over theirs.
     auto deep = [&](std::size_t at, std::size_t index) {
         if (at != index)
-            lines[at] = iniview::LineRecord::Of(lines[index].Offset(), {}, 0);
+            lines.Set(at, iniview::LineRecord::Of(lines[index].Offset(), {}, 0));
         putTrimmedBytes(at, tabsOf(Trimmed(index)), index);
     };
-    const std::size_t kept = keepTrimmedRun(&lines[0], first, count, tabsOf, deep);
+    const std::size_t kept = keepTrimmedRun(lines, first, count, tabsOf, deep);
     Truncate(kept);
 }

@@ -23,7 +23,7 @@ public:
     // the texts of items that follow one another there may be read as one range.
     std::string_view Text(std::size_t item) const
     {
-        const LineRecord &line = (*lines_)[item];
+        const LineRecord line = (*lines_)[item];
         const std::string_view body(
             text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()));
         return body.substr(line.BlanksAtStart(body));

@@ -22,7 +22,8 @@ constexpr std::size_t leastThreads = 4;
 } // namespace
 
 OutlinePlacement::OutlinePlacement(const TStringList &lines, OutlineNodes &nodes)
-    : records_(&(*lines.SharedLines())[0])
+    : records_(lines.SharedLines().get())
+    , stored_(records_->Stored())
     , text_(lines.SharedText()->Data())
     , count_(lines.Count())
     , nodes_(nodes)
@@ -50,7 +51,16 @@ std::size_t OutlinePlacement::Place(std::size_t threads)
 
 std::size_t OutlinePlacement::blanks(std::size_t index) const
 {
-    return records_[index].LeadingBlanks(text_);
+    // Read from the stored record itself, as a record kept apart is rare.
+    const PackedRecord stored = stored_[index];
+    if (stored.IsSide()) [[unlikely]]
+        return sideBlanks(stored);
+    return stored.LeadingBlanks();
+}
+
+std::size_t OutlinePlacement::sideBlanks(PackedRecord stored) const
+{
+    return records_->Unpack(stored).LeadingBlanks(text_);
 }
 
 std::size_t OutlinePlacement::levelIn(const Part &part, Item item) const

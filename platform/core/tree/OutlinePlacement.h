@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lines/PackedRecord.h"
 #include "core/tree/OutlineNodes.h"
 
 #include <cstddef>
@@ -13,7 +14,7 @@ class TStringList;
 
 namespace iniview {
 
-class LineRecord;
+class LineTable;
 
 // How OutlineTree::Assign places lines: writes each item's node (its parent, its end and its
 // level, collapsed) from the lines' records alone, as the placement rule gives them: the
@@ -66,11 +67,14 @@ private:
     };
 
     std::size_t blanks(std::size_t index) const;
+    // The rare case of blanks, kept apart so that blanks itself is inlined in each loop.
+    [[gnu::noinline]] std::size_t sideBlanks(PackedRecord stored) const;
     void place(Part &part);
     // The level of an item that `part` has placed.
     std::size_t levelIn(const Part &part, Item item) const;
 
-    const LineRecord *records_;
+    const LineTable *records_;
+    const PackedRecord *stored_;
     const char *text_;
     std::size_t count_;
     OutlineNodes &nodes_;
