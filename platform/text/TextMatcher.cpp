@@ -451,9 +451,10 @@ bool TextMatcher::matchesShown(
             return true;
         if (chars.AtEnd() || stopped(stop))
             return false;
-        // From the start of a character, so a surrogate pair stays whole.
+        // From the start of a character, so a surrogate pair stays whole. A text of one unit
+        // keeps none, and `from` is then the end of what was filled.
         std::size_t from = filled - (keep - 1);
-        if (from > 0 && QChar::isLowSurrogate(units[from])
+        if (from > 0 && from < filled && QChar::isLowSurrogate(units[from])
             && QChar::isHighSurrogate(units[from - 1]))
             --from;
         std::copy(units.begin() + std::ptrdiff_t(from), units.begin() + std::ptrdiff_t(filled),

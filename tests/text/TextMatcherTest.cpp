@@ -107,6 +107,11 @@ const Case containsCases[] = {
     { "Greek not there in a long text", repeated("\xCE\xB1", 9000), u"αβ", false },
     { "beyond the Basic Multilingual Plane", "x\xF0\x90\x90\x80y", u"\U00010428Y", true },
     { "an emoji", "\xF0\x9F\x98\x80", u"\U0001F600", true },
+    // A stretch filled to its last unit by a surrogate pair, for a text of one unit.
+    { "one letter not in a long text beyond the plane",
+        "\xCE\xB1" + repeated("\xF0\x9F\x98\x80", 3000), u"β", false },
+    { "one letter after a long text beyond the plane",
+        "\xCE\xB1" + repeated("\xF0\x9F\x98\x80", 3000) + "\xCE\xB2", u"β", true },
     { "ASCII past the first stretch of bytes", repeated("x", 70000) + "needle", u"NEEDLE", true },
     { "Cyrillic past the first stretch of bytes", repeated("\xD0\xB0", 40000) + "\xD0\xB1\xD0\xB2",
         u"аБв", true },
