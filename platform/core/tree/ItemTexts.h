@@ -23,13 +23,17 @@ public:
     // the texts of items that follow one another there may be read as one range.
     std::string_view Text(std::size_t item) const
     {
-        const LineRecord line = (*lines_)[item];
-        const std::string_view body(
-            text_->Data() + line.Offset(), static_cast<std::size_t>(line.Length()));
-        return body.substr(line.BlanksAtStart(body));
+        // A packed record knows its blanks in front; a search reads millions of them.
+        const PackedRecord stored = lines_->Stored()[item];
+        if (stored.IsSide()) [[unlikely]]
+            return sideText(stored);
+        return { text_->Data() + stored.Offset() + stored.Lead(),
+            static_cast<std::size_t>(stored.Length() - stored.Lead()) };
     }
 
 private:
+    std::string_view sideText(PackedRecord stored) const;
+
     std::shared_ptr<const TextBuffer> text_;
     std::shared_ptr<const LineTable> lines_;
 };
