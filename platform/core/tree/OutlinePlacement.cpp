@@ -13,9 +13,9 @@ namespace iniview {
 
 namespace {
 
-// Placing in parts reads every line's record twice, so it pays only from this many items for
-// each thread and with this many threads or more; below, one thread places as quickly
-// (measured, see bench/README.md).
+// Placing in parts starts threads and joins the parts after, so it pays only from this many
+// items for each thread and with this many threads or more; below, one thread places as
+// quickly (measured, see bench/README.md: on two CPUs, two parts took 3-4 % longer).
 constexpr std::size_t itemsPerThread = std::size_t(1) << 18;
 constexpr std::size_t leastThreads = 4;
 
@@ -133,14 +133,19 @@ void OutlinePlacement::place(Part &part)
 {
     // As InTurn, with the part's own path on top of the one it starts from, which only the
     // join knows: an item finding none of its own beneath it has its parent there.
+    part.firsts.clear();
+    part.open.clear();
+    part.deep.clear();
+    part.far.clear();
     std::vector<Step> &path = part.open;
     std::size_t depth = part.depth;
     for (std::size_t index = part.from; index < part.to; ++index) {
         const auto item = static_cast<Item>(index);
-        std::size_t b = nodes_.ShallowLevel(item);
-        if (b == OutlineNodes::deep)
-            b = blanks(index);
+        const std::size_t b = blanks(index);
         if (b > depth + 1) {
+            // Placed from an unbounded level before or not, the levels are never below those
+            // placed from the true one: the line is too deep either way, and no part after it
+            // is joined.
             part.failed = index;
             return;
         }
@@ -163,6 +168,7 @@ void OutlinePlacement::place(Part &part)
         depth = level;
     }
     part.failed = part.to;
+    part.least = depth;
 }
 
 std::optional<std::size_t> OutlinePlacement::InParts(std::size_t threads)
@@ -180,29 +186,36 @@ std::optional<std::size_t> OutlinePlacement::InParts(std::size_t threads)
         });
     };
 
-    // Each line's blanks, kept in its level byte for the next pass (`deep`: count them again),
-    // and the least level the part can leave: the levels below a + n are those of its lines.
-    eachPart([&](Part &part) {
-        std::size_t least = unbounded;
-        for (std::size_t index = part.from; index < part.to; ++index) {
-            const std::size_t b = blanks(index);
-            nodes_.SetLevel(static_cast<Item>(index), b);
-            least = std::min(least + 1, b + 1);
-        }
-        part.least = least;
-    });
-    std::size_t depth = 0;
-    for (Part &part : parts) {
-        part.depth = depth;
-        depth = std::min(part.least, depth + (part.to - part.from));
-    }
-    eachPart([&](Part &part) {
+    // Each part placed as if the level before it were unbounded: its first line's level is
+    // then b + 1, as it is whenever b is at most the level before, and so are all the levels
+    // after it, each following from the one before. Only where b is larger (never after a
+    // conversion) is the part placed again, once the level before it is known. Either way the
+    // part tells the least level it can leave: the levels below a + n are those of its lines.
+    auto placeEach = [&](Part &part) {
         try {
             place(part);
         } catch (...) {
             part.outOfMemory = true;
         }
+    };
+    eachPart([&](Part &part) {
+        part.depth = unbounded;
+        placeEach(part);
     });
+    std::size_t depth = 0;
+    bool again = false;
+    for (Part &part : parts) {
+        part.again = !part.outOfMemory && blanks(part.from) > depth;
+        again = again || part.again;
+        part.depth = depth;
+        depth = std::min(part.least, depth + (part.to - part.from));
+    }
+    if (again) {
+        eachPart([&](Part &part) {
+            if (part.again)
+                placeEach(part);
+        });
+    }
 
     // The path from the root down to the last item joined so far: path[l] is at level l + 1.
     std::vector<Item> path;

@@ -41,10 +41,12 @@ public:
     // placed, whole.
     std::size_t InTurn();
     std::size_t Placed() const { return placed_; }
-    // In `threads` parts at once: the level each part starts from is found from every part's
-    // lines first, since a level follows from the one before by min(b, a) + 1, then each part
-    // is placed on its own, and last the parents and ends that reach across parts are joined
-    // in order. Nothing when a part could not get the memory it needed; InTurn does all then.
+    // In `threads` parts at once: each part is placed on its own, as if the level before it
+    // were unbounded, which gives the levels of the level before whenever its first line's b
+    // is at most that level, since a level follows from the one before by min(b, a) + 1; the
+    // parts where it is not are placed again once the levels before them are known. Last the
+    // parents and ends that reach across parts are joined in order. Nothing when a part could
+    // not get the memory it needed; InTurn does all then.
     std::optional<std::size_t> InParts(std::size_t threads);
 
 private:
@@ -63,6 +65,7 @@ private:
         std::vector<Step> open; // items whose ends lie after the part: its last item's path
         std::vector<std::pair<Item, unsigned>> deep;
         std::vector<OutlineNodes::FarEnd> far; // of the items closed within the part
+        bool again = false; // placed once more, from the level before it
         bool outOfMemory = false;
     };
 
