@@ -142,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (std::size_t i = 0; i < scanned.Size(); ++i) {
             const LineRecord record = scanned[i];
             const std::string_view bytes(text.data() + record.Offset(), record.Length());
-            const LineRecord fresh = LineRecord::Of(record.Offset(), bytes, 0);
+            const LineRecord fresh
+                = PackedRecord::Stored(LineRecord::Of(record.Offset(), bytes, 0));
             Require(bytes == lines.Body(i), "a scan gives the lines of SetText");
             Require(record.Lead() == fresh.Lead() && record.Trail() == fresh.Trail()
                     && record.Bracketed() == fresh.Bracketed() && record.Indent() == 0,

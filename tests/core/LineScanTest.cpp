@@ -96,7 +96,8 @@ std::vector<std::string> edgeTexts()
 
 // Scanned from any byte up to the first NUL on, with the line open at that byte started before it,
 // every choice of vectors gives a record for every line that a break ends, exactly as
-// LineRecord::Of makes it from the line's bytes, and stops at the first NUL.
+// LineRecord::Of makes it from the line's bytes and a table keeps it, and stops at the first
+// NUL.
 TEST(LineScan, GivesTheRecordsOfEveryLineWithEveryVectors)
 {
     for (const std::string &text : edgeTexts()) {
@@ -128,8 +129,8 @@ TEST(LineScan, GivesTheRecordsOfEveryLineWithEveryVectors)
                 ASSERT_EQ(table.Size(), lines.size() - first);
                 for (std::size_t i = 0; i < table.Size(); ++i) {
                     const auto [start, end] = lines[first + i];
-                    const LineRecord expected = LineRecord::Of(
-                        start, std::string_view(text.data() + start, end - start), 0);
+                    const LineRecord expected = PackedRecord::Stored(LineRecord::Of(
+                        start, std::string_view(text.data() + start, end - start), 0));
                     const LineRecord got = table[i];
                     SCOPED_TRACE(testing::Message() << "line " << first + i);
                     ASSERT_EQ(got.Offset(), expected.Offset());

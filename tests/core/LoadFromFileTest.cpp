@@ -69,7 +69,8 @@ TEST(LoadFromFile, SplitsTheFileLikeItsText)
 TEST(LoadFromFile, SplitsALargeFileLikeItsText)
 {
     constexpr std::size_t chunk = std::size_t(256) << 10;
-    const std::string apart[] = { std::string(40, ' ') + "k = v", "k = v" + std::string(12, '\t'),
+    const std::string apart[] = { std::string(PackedRecord::maxLead + 9, ' ') + "k = v",
+        "k = v" + std::string(PackedRecord::maxTrail + 2, '\t'),
         "[" + std::string(20000, 's') + "]", " " + std::string(PackedRecord::sideLength, 'x') };
     std::string bytes;
     unsigned seed = 7;
@@ -120,7 +121,9 @@ TEST(LoadFromFile, SplitsALargeFileLikeItsText)
                 const std::string_view line(text.Data() + lines[i].Offset(), lines[i].Length());
                 ASSERT_EQ(line, fromText.Body(i)) << "line " << i;
                 ASSERT_EQ(lines[i].LeadingBlanks(text.Data()), fromText.LeadingBlanks(i));
-                ASSERT_EQ(lines[i].Trail(), LineRecord::Of(0, line, 0).Trail()) << "line " << i;
+                ASSERT_EQ(
+                    lines[i].Trail(), PackedRecord::Stored(LineRecord::Of(0, line, 0)).Trail())
+                    << "line " << i;
             }
             EXPECT_EQ(text.Size(), std::min(c.bytes.find('\0'), c.bytes.size()));
         }
@@ -181,7 +184,8 @@ TEST(LoadFromFile, SplitsInStretchesAsInOneGo)
                 for (std::size_t i = 0; i < lines.Size(); ++i) {
                     split.emplace_back(bytes.data() + lines[i].Offset(), lines[i].Length());
                     // What the records know of their ends, as counted from the bytes.
-                    const LineRecord fresh = LineRecord::Of(lines[i].Offset(), split.back(), 0);
+                    const LineRecord fresh
+                        = PackedRecord::Stored(LineRecord::Of(lines[i].Offset(), split.back(), 0));
                     ASSERT_EQ(lines[i].Lead(), fresh.Lead());
                     ASSERT_EQ(lines[i].Trail(), fresh.Trail());
                     ASSERT_EQ(lines[i].Bracketed(), fresh.Bracketed());

@@ -1,5 +1,6 @@
 #include "core/lines/TStringList.h"
 #include "core/failures/Exception.h"
+#include "core/lines/PackedRecord.h"
 
 #include "LineLists.h"
 
@@ -287,8 +288,11 @@ TEST(TStringList, KeepsTrimmedLinesInPartsAsInOnePass)
         = [](const TStringList::Trim &trim) -> std::size_t { return trim.bracketed ? 1 : 2; };
     const std::string pieces[] = { "", " ", "\t \t", "k = v", " [s] ", "[", "]",
         std::string(260, ' ') + "[deep]\t", "x" + std::string(300, '\t'), "  ; c",
-        std::string(40, ' ') + "[s]", "k" + std::string(9, ' '), " " + std::string(20000, 'v'),
-        "[" + std::string(16381, 's') + "] ", std::string(16383, ' ') };
+        std::string(PackedRecord::maxLead - 1, ' ') + "[s]",
+        std::string(PackedRecord::maxLead, ' ') + "[s]",
+        "k" + std::string(PackedRecord::maxTrail, ' '), " " + std::string(20000, 'v'),
+        "[" + std::string(PackedRecord::sideLength - 2, 's') + "]",
+        "[" + std::string(PackedRecord::sideLength - 3, 's') + "]", std::string(16383, ' ') };
     unsigned seed = 11;
     std::string text;
     Lines plain;

@@ -173,21 +173,11 @@ struct Records
     }
 }
 
-// The stored record of a line of fewer than 64 bytes, counted from the marks: packed, unless
-// too many blanks at an end take it apart.
-inline __attribute__((always_inline)) PackedRecord countedRecord(std::uint64_t at, unsigned length,
-    unsigned lead, unsigned trail, bool bracketed, const Records &records)
-{
-    if ((lead > PackedRecord::maxLead) | (trail > PackedRecord::maxTrail)) [[unlikely]]
-        return sideRecord(LineRecord::Counted(at, length, lead, trail, bracketed), records);
-    return PackedRecord::Counted(at, length, lead, trail, bracketed);
-}
-
 // The record of the line [start, end) of `text`, counted as LineRecord::Of counts it but from
 // the marks, with no branch. `blanks` marks the blanks of the 64 bytes up to the line's break,
 // the break's bit the highest; the line is shorter than 64 bytes.
-inline __attribute__((always_inline)) PackedRecord markedLine(const char *text, std::size_t start,
-    std::size_t end, std::uint64_t blanks, const Records &records)
+inline __attribute__((always_inline)) PackedRecord markedLine(
+    const char *text, std::size_t start, std::size_t end, std::uint64_t blanks)
 {
     const std::size_t length = end - start;
     const std::uint64_t nonblank = ~blanks;
@@ -199,15 +189,15 @@ inline __attribute__((always_inline)) PackedRecord markedLine(const char *text, 
     const unsigned some = lead != length;
     const unsigned trail = ending & (0u - some);
     const bool bracketed = some & (text[start + lead] == '[') & (text[end - trail - some] == ']');
-    return countedRecord(start, static_cast<unsigned>(length), lead, trail, bracketed, records);
+    return PackedRecord::Counted(start, length, lead, trail, bracketed);
 }
 
 // The record of the line [at + start, at + end) of `text`, both in the block at `at` and the
 // line after a break there (`start` is 1 or more), counted from the block's `nonblank` marks
 // alone: the break before the line stops its trailing blanks, the break after it its leading
 // ones.
-inline __attribute__((always_inline)) PackedRecord blockLine(const char *text, std::size_t at,
-    unsigned start, unsigned end, std::uint64_t nonblank, const Records &records)
+inline __attribute__((always_inline)) PackedRecord blockLine(
+    const char *text, std::size_t at, unsigned start, unsigned end, std::uint64_t nonblank)
 {
     const unsigned length = end - start;
     const auto lead = static_cast<unsigned>(__builtin_ctzll(nonblank >> start));
@@ -216,7 +206,7 @@ inline __attribute__((always_inline)) PackedRecord blockLine(const char *text, s
     // or the break before, none of them a bracket.
     const unsigned trail = ending & (0u - unsigned(lead != length));
     const bool bracketed = (text[at + start + lead] == '[') & (text[at + end - 1 - trail] == ']');
-    return countedRecord(at + start, length, lead, trail, bracketed, records);
+    return PackedRecord::Counted(at + start, length, lead, trail, bracketed);
 }
 
 // Where a scan stands between two blocks.
@@ -261,7 +251,7 @@ inline __attribute__((always_inline)) PackedRecord *blockLines(const char *text,
     if (start >= marked && end - start < block) [[likely]] {
         // The blanks of the 64 bytes up to the break, from this block and the one before.
         const std::uint64_t blanks = (scan.before >> 1 >> bit) | (marks.blank << (63 - bit));
-        *record++ = markedLine(text, start, end, blanks, records);
+        *record++ = markedLine(text, start, end, blanks);
     } else {
         *record++ = countedLine(text, start, end, records);
     }
@@ -272,7 +262,7 @@ inline __attribute__((always_inline)) PackedRecord *blockLines(const char *text,
         do {
             const auto next = static_cast<unsigned>(std::countr_zero(ends));
             begin += static_cast<unsigned>((halves >> begin) & 1);
-            *record++ = blockLine(text, at, begin, next, nonblank, records);
+            *record++ = blockLine(text, at, begin, next, nonblank);
             begin = next + 1;
             ends &= ends - 1;
         } while (ends);

@@ -2,24 +2,27 @@
 
 #include "core/lines/LineRecord.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 namespace iniview {
 
 // How a LineTable stores a line's record: eight bytes, in one of two forms. A line as read
-// keeps its blanks at both ends (up to `maxLead` and `maxTrail`); a line put after tabs keeps
-// its indent (no blanks at its ends then). Either way the offset and a length below
-// `sideLength` fit beside them. A record that fits neither form is kept apart, in the table's
-// side records, and this one holds where: long lines, lines with many blanks at an end, and
-// those with both an indent and blanks are rare, so most lines cost eight bytes, not twelve.
+// keeps the counts of its blanks at both ends, up to `maxLead` and `maxTrail`, which stand
+// for "that many or more: count them" as LineRecord::maxBlanks does; a line put after tabs
+// keeps its indent instead (no blanks at its ends then). Either way the offset and a length
+// below `sideLength` fit beside them. A record that fits neither form is kept apart, in the
+// table's side records, and this one holds where: lines of 4 KiB or more (at most one for
+// each 4 KiB of text) and lines with both an indent and blanks at an end (which no
+// conversion makes). So every other line costs eight bytes, not twelve, whatever its blanks.
 class PackedRecord
 {
 public:
-    static constexpr unsigned maxLead = 31;
-    static constexpr unsigned maxTrail = 7;
+    static constexpr unsigned maxLead = 63;
+    static constexpr unsigned maxTrail = 15;
     // A length from which the record is kept apart.
-    static constexpr std::uint64_t sideLength = (std::uint64_t(1) << 14) - 1;
+    static constexpr std::uint64_t sideLength = (std::uint64_t(1) << 12) - 1;
 
     PackedRecord() = default;
 
@@ -27,27 +30,31 @@ public:
     static bool Fits(const LineRecord &line)
     {
         return line.Length() < sideLength
-            && (line.Indent() == 0 ? line.Lead() <= maxLead && line.Trail() <= maxTrail
-                                   : (line.Lead() | line.Trail()) == 0);
+            && (line.Indent() == 0 || (line.Lead() | line.Trail()) == 0);
     }
     // `line`, which must fit.
     static PackedRecord Of(const LineRecord &line)
     {
         if (line.Indent() != 0)
             return PackedRecord(line.Offset() | line.Length() << 40 | bracketed(line.Bracketed())
-                | indentForm | std::uint64_t(line.Indent()) << 56);
+                | indentForm | std::uint64_t(line.Indent()) << endsAt);
         return Counted(line.Offset(), line.Length(), line.Lead(), line.Trail(), line.Bracketed());
     }
-    // LineRecord::Counted's record, packed where `length` is below `sideLength`, `lead` at most
-    // `maxLead` and `trail` at most `maxTrail`.
+    // LineRecord::Counted's record, `length` being below `sideLength`.
     static PackedRecord Counted(
         std::uint64_t at, std::uint64_t length, unsigned lead, unsigned trail, bool bracketed)
     {
         return PackedRecord(at | length << 40 | PackedRecord::bracketed(bracketed)
-            | std::uint64_t(lead | trail << 5) << 56);
+            | std::uint64_t(std::min(lead, maxLead) | std::min(trail, maxTrail) << 6) << endsAt);
     }
     // The record kept apart as side record `index`.
     static PackedRecord Side(std::uint64_t index) { return PackedRecord(index | sideLength << 40); }
+    // What a table gives back for `line`: `line`, with counts of blanks from `maxLead` and
+    // `maxTrail` on given as LineRecord::maxBlanks.
+    static LineRecord Stored(const LineRecord &line)
+    {
+        return Fits(line) ? Of(line).Unpacked() : line;
+    }
 
     bool IsSide() const { return (~bits_ & sideLength << 40) == 0; }
     // The index of the side record, for a record kept apart.
@@ -55,38 +62,54 @@ public:
     // The record itself, for one not kept apart.
     LineRecord Unpacked() const
     {
-        return LineRecord(Offset(), Length(), Indent(), Lead(), Trail(), Bracketed());
+        // A count at its most stands for the most a LineRecord counts.
+        const unsigned lead = Lead() + (Lead() == maxLead) * (LineRecord::maxBlanks - maxLead);
+        const unsigned trail = Trail() + (Trail() == maxTrail) * (LineRecord::maxBlanks - maxTrail);
+        return LineRecord(Offset(), Length(), Indent(), lead, trail, Bracketed());
     }
-    // This record, which is not kept apart, as LineRecord::Trimmed would make it: fits always.
+    // This record, which is not kept apart and whose ends are known, as LineRecord::Trimmed
+    // would make it: fits always.
     PackedRecord Trimmed(unsigned tabs) const
     {
         const unsigned lead = Lead();
         return PackedRecord(((Offset() + lead) | (Length() - lead - Trail()) << 40)
-            | (bits_ & bracketedBit) | indentForm | std::uint64_t(tabs) << 56);
+            | (bits_ & bracketedBit) | indentForm | std::uint64_t(tabs) << endsAt);
     }
 
-    // For a record not kept apart, what LineRecord tells of it.
+    // For a record not kept apart, what LineRecord tells of it, the counts of blanks as they
+    // are stored.
     std::uint64_t Offset() const { return bits_ & offsetMask; }
     std::uint64_t Length() const { return (bits_ >> 40) & sideLength; }
     bool Bracketed() const { return bits_ & bracketedBit; }
     // Without a branch on the form, where records of both forms may follow one another.
     unsigned Lead() const { return ends() & maxLead; }
-    unsigned Trail() const { return ends() >> 5; }
+    unsigned Trail() const { return ends() >> 6; }
     unsigned Indent() const
     {
-        return static_cast<unsigned>(bits_ >> 56) & (0u - unsigned((bits_ >> 55) & 1));
+        return static_cast<unsigned>(bits_ >> endsAt) & (0u - unsigned((bits_ >> formAt) & 1));
     }
-    // Indent() + Lead(), the blanks in front of the line's text.
+    // Whether Lead(), Trail() and Bracketed() tell the whole truth, as they do unless a count
+    // is at its most: false for a record kept apart.
+    bool EndsKnown() const
+    {
+        const unsigned ends = this->ends();
+        return !IsSide() && (ends & maxLead) != maxLead && (ends >> 6) != maxTrail;
+    }
+    // Whether Lead() tells the whole truth: false for a record kept apart.
+    bool LeadKnown() const { return !IsSide() && Lead() != maxLead; }
+    // Indent() + Lead(), the blanks in front of the line's text, where LeadKnown().
     unsigned LeadingBlanks() const
     {
-        const auto top = static_cast<unsigned>(bits_ >> 56);
+        const auto top = static_cast<unsigned>(bits_ >> endsAt);
         return bits_ & indentForm ? top : top & maxLead;
     }
 
 private:
     static constexpr std::uint64_t offsetMask = LineRecord::maxOffset;
-    static constexpr std::uint64_t bracketedBit = std::uint64_t(1) << 54;
-    static constexpr std::uint64_t indentForm = std::uint64_t(1) << 55;
+    static constexpr unsigned formAt = 53;
+    static constexpr unsigned endsAt = 54;
+    static constexpr std::uint64_t bracketedBit = std::uint64_t(1) << 52;
+    static constexpr std::uint64_t indentForm = std::uint64_t(1) << formAt;
 
     explicit PackedRecord(std::uint64_t bits)
         : bits_(bits)
@@ -95,11 +118,11 @@ private:
     // The lead and trail of the form that has them, none in the indent form.
     unsigned ends() const
     {
-        return static_cast<unsigned>(bits_ >> 56) & (unsigned((bits_ >> 55) & 1) - 1u);
+        return static_cast<unsigned>(bits_ >> endsAt) & (unsigned((bits_ >> formAt) & 1) - 1u);
     }
 
-    // The offset (40 bits) or side index, the length (14), Bracketed, the form, and then the
-    // lead (5) and trail (3), or the indent (7).
+    // The offset (40 bits) or side index, the length (12), Bracketed, the form, and then the
+    // lead (6) and trail (4), or the indent (7).
     std::uint64_t bits_;
 };
 static_assert(sizeof(PackedRecord) == 8);

@@ -70,12 +70,19 @@ std::string TStringList::Strings(std::size_t index) const
 
 TStringList::Trim TStringList::trimBytes(std::size_t index) const
 {
+    // A plain loop: find_first_not_of looks each byte up in the set, several times slower on
+    // a line indented by dozens of blanks.
     const std::string_view body = Body(index);
-    const std::size_t first = body.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
+    auto blank = [](char byte) { return byte == ' ' || byte == '\t'; };
+    std::size_t first = 0;
+    while (first < body.size() && blank(body[first]))
+        ++first;
+    if (first == body.size())
         return { body.size(), 0, false };
-    const std::size_t last = body.find_last_not_of(" \t");
-    return { first, last + 1 - first, body[first] == '[' && body[last] == ']' };
+    std::size_t end = body.size();
+    while (blank(body[end - 1]))
+        --end;
+    return { first, end - first, body[first] == '[' && body[end - 1] == ']' };
 }
 
 void TStringList::Put(std::size_t index, std::string_view text)

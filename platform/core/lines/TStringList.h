@@ -27,6 +27,9 @@
 // SharedLines() share the buffer and the records; the list copies them before its next change
 // (copy on write).
 //
+// "Many blanks" below is 31 or more at a line's start, or 7 or more at its end (see
+// PackedRecord): only then are a line's bytes read to trim it.
+//
 // Indices out of range raise Exception "List index out of bounds (N)". Views returned by
 // Body() stay valid until the list is next changed.
 class TStringList
@@ -54,7 +57,7 @@ public:
         std::size_t length;
         bool bracketed;
     };
-    // Reads no byte of the line, unless it starts or ends with hundreds of blanks.
+    // Reads no byte of the line, unless it starts or ends with many blanks.
     Trim Trimmed(std::size_t index) const
     {
         const iniview::LineRecord line = record(index);
@@ -68,7 +71,7 @@ public:
     // Replaces line `index` with `tabs` tab characters followed by what Trimmed(from) leaves
     // of line `from` (line `index` itself by default); line `from`, when it is another, is
     // left empty, so no two lines share bytes. The bytes do not move. Constant time, reading no
-    // byte of the line, unless it starts or ends with hundreds of blanks, or `tabs` is over
+    // byte of the line, unless it starts or ends with many blanks, or `tabs` is over
     // LineRecord::maxIndent.
     void PutTrimmed(std::size_t index, std::size_t tabs, std::size_t from)
     {
@@ -102,7 +105,7 @@ public:
     // Keeps, from line `first` on, only the lines that hold more than blanks, in their order,
     // each replaced with tabsOf(Trimmed(index)) tab characters followed by what Trimmed leaves
     // of it, as PutTrimmed does; the lines before `first` stay as they are. Reads the lines'
-    // records, and no byte of a line unless it starts or ends with hundreds of blanks, so the
+    // records, and no byte of a line unless it starts or ends with many blanks, so the
     // bytes need not be in the cache: in one pass, or for a long list in parts by `threads`
     // threads at once (0: as the list's length and the CPUs this process may use suit; 1: in
     // one pass), each part kept within its own records, which are then moved together. The
@@ -156,7 +159,7 @@ private:
     // kept. A kept line that needs more tabs than a record holds is left to `deep(at, index)`,
     // which must put line `index` at `at`, as its record is not written there. Reads no byte of
     // a line and changes nothing but the records [from, to) and their side records, unless a
-    // line starts or ends with hundreds of blanks.
+    // line starts or ends with many blanks.
     template<typename TabsOf, typename Deep>
     std::size_t keepTrimmedRun(iniview::LineTable &lines, std::size_t from, std::size_t to,
         TabsOf &tabsOf, Deep &deep) const;
@@ -206,8 +209,7 @@ std::size_t TStringList::keepTrimmedRun(
     std::size_t kept = from;
     for (std::size_t index = from; index < to; ++index) {
         const iniview::PackedRecord stored = records[index];
-        // A packed record's ends are always known.
-        if (stored.IsSide()) [[unlikely]] {
+        if (!stored.EndsKnown()) [[unlikely]] {
             kept = keepRareLine(lines, kept, index, tabsOf, deep);
             continue;
         }

@@ -23,9 +23,9 @@ public:
     // the texts of items that follow one another there may be read as one range.
     std::string_view Text(std::size_t item) const
     {
-        // A packed record knows its blanks in front; a search reads millions of them.
+        // A packed record mostly knows its blanks in front; a search reads millions of them.
         const PackedRecord stored = lines_->Stored()[item];
-        if (stored.IsSide()) [[unlikely]]
+        if (!stored.LeadKnown()) [[unlikely]]
             return sideText(stored);
         return { text_->Data() + stored.Offset() + stored.Lead(),
             static_cast<std::size_t>(stored.Length() - stored.Lead()) };

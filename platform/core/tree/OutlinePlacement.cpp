@@ -53,7 +53,7 @@ std::size_t OutlinePlacement::blanks(std::size_t index) const
 {
     // Read from the stored record itself, as a record kept apart is rare.
     const PackedRecord stored = stored_[index];
-    if (stored.IsSide()) [[unlikely]]
+    if (!stored.LeadKnown()) [[unlikely]]
         return sideBlanks(stored);
     return stored.LeadingBlanks();
 }

@@ -70,7 +70,8 @@ private:
     };
 
     std::size_t blanks(std::size_t index) const;
-    // The rare case of blanks, kept apart so that blanks itself is inlined in each loop.
+    // The rare case of blanks, where they are counted, kept apart so that blanks itself is
+    // inlined in each loop.
     [[gnu::noinline]] std::size_t sideBlanks(PackedRecord stored) const;
     void place(Part &part);
     // The level of an item that `part` has placed.
