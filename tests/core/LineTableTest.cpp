@@ -60,7 +60,9 @@ std::vector<Case> limits()
             LineRecord::Counted(8, 600, count, count, false) },
         same("long with blanks", LineRecord::Counted(8, side + 600, 300, 40, false), false),
         same("indented", LineRecord::Of(9, "[s]", 1), true),
-        same("deepest indent", LineRecord::Of(9, longest, LineRecord::maxIndent), true),
+        same("most packed indent", LineRecord::Of(9, longest, PackedRecord::maxIndent), true),
+        same("more indent", LineRecord::Of(9, "k", PackedRecord::maxIndent + 1), false),
+        same("deepest indent", LineRecord::Of(9, longest, LineRecord::maxIndent), false),
         same("indent and blanks", LineRecord::Of(9, " v", 2), false),
         same("last offset", LineRecord::Counted(LineRecord::maxOffset, 2, 0, 1, false), true),
         same("trimmed", LineRecord::Counted(100, 50, 7, 3, true).Trimmed(2), true),
@@ -124,7 +126,7 @@ TEST(LineTable, TrimsAndReplacesRecordsInPlace)
         if (!c.packed || !c.given.EndsKnown() || c.record.Indent() != 0)
             continue;
         SCOPED_TRACE(c.name);
-        for (const unsigned tabs : { 0u, 1u, LineRecord::maxIndent }) {
+        for (const unsigned tabs : { 0u, 1u, PackedRecord::maxIndent }) {
             const PackedRecord trimmed = PackedRecord::Of(c.record).Trimmed(tabs);
             ASSERT_FALSE(trimmed.IsSide());
             expectSame(trimmed.Unpacked(), c.record.Trimmed(tabs));

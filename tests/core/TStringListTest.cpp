@@ -281,11 +281,13 @@ TEST(TStringList, KeepsNoBlankLineWhateverItsTabs)
 // sides of every edge between parts, hundreds of blanks around a line, lines kept before
 // `first`, and a list whose records another list still shares.
 // Lines among them whose records are kept apart (long ones, and those with many blanks at an
-// end) are kept as plain strings would be, in one pass or in parts.
-TEST(TStringList, KeepsTrimmedLinesInPartsAsInOnePass)
+// end), and indents of more tabs than a packed record holds or than any record holds, are kept
+// as plain strings would be, in one pass or in parts.
+void keepsTrimmedLinesInPartsAsInOnePass(std::size_t sectionTabs, std::size_t entryTabs)
 {
-    const auto tabsOf
-        = [](const TStringList::Trim &trim) -> std::size_t { return trim.bracketed ? 1 : 2; };
+    const auto tabsOf = [&](const TStringList::Trim &trim) -> std::size_t {
+        return trim.bracketed ? sectionTabs : entryTabs;
+    };
     const std::string pieces[] = { "", " ", "\t \t", "k = v", " [s] ", "[", "]",
         std::string(260, ' ') + "[deep]\t", "x" + std::string(300, '\t'), "  ; c",
         std::string(PackedRecord::maxLead - 1, ' ') + "[s]",
@@ -312,7 +314,9 @@ TEST(TStringList, KeepsTrimmedLinesInPartsAsInOnePass)
             const std::string kept
                 = plain[i].substr(from, plain[i].find_last_not_of(" \t") + 1 - from);
             expected.push_back(
-                std::string(kept.front() == '[' && kept.back() == ']' ? 1 : 2, '\t') + kept);
+                std::string(
+                    kept.front() == '[' && kept.back() == ']' ? sectionTabs : entryTabs, '\t')
+                + kept);
         }
         EXPECT_EQ(linesOf(keptTrimmed(text, tabsOf, 1, first)), expected);
         for (const std::size_t threads : { 2, 3, 8, 64 }) {
@@ -331,6 +335,16 @@ TEST(TStringList, KeepsTrimmedLinesInPartsAsInOnePass)
                 }
             }
         }
+    }
+}
+
+TEST(TStringList, KeepsTrimmedLinesInPartsAsInOnePass)
+{
+    for (const auto &[sectionTabs, entryTabs] : { std::pair<std::size_t, std::size_t> { 1, 2 },
+             { PackedRecord::maxIndent, PackedRecord::maxIndent + 1 },
+             { LineRecord::maxIndent + 1, 2 } }) {
+        SCOPED_TRACE(testing::Message() << sectionTabs << " and " << entryTabs << " tabs");
+        keepsTrimmedLinesInPartsAsInOnePass(sectionTabs, entryTabs);
     }
 }
 

@@ -215,7 +215,7 @@ std::size_t TStringList::keepTrimmedRun(
         }
         const std::size_t length = stored.Length() - stored.Lead() - stored.Trail();
         const std::size_t tabs = tabsOf(Trim { stored.Lead(), length, stored.Bracketed() });
-        if (tabs > iniview::LineRecord::maxIndent) [[unlikely]] {
+        if (tabs > iniview::PackedRecord::maxIndent) [[unlikely]] {
             kept = keepRareLine(lines, kept, index, tabsOf, deep);
             continue;
         }
@@ -236,7 +236,9 @@ template<typename TabsOf, typename Deep>
     if (trim.length == 0)
         return at;
     const std::size_t tabs = tabsOf(trim);
-    if (tabs > iniview::LineRecord::maxIndent)
+    // More tabs than a packed record holds would take a side record of its own, which only
+    // one thread may add.
+    if (tabs > iniview::PackedRecord::maxIndent)
         deep(at, index);
     else
         // Trimmed, a line as read fits in its own side record, or in none.
