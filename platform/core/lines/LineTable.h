@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace iniview {
@@ -35,9 +36,7 @@ public:
     }
     void Swap(std::size_t first, std::size_t second)
     {
-        const PackedRecord kept = data_[front_ + first];
-        data_[front_ + first] = data_[front_ + second];
-        data_[front_ + second] = kept;
+        std::swap(data_[front_ + first], data_[front_ + second]);
     }
 
     // The stored records, for a pass over many: records [0, Size()).
